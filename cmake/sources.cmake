@@ -1,0 +1,34 @@
+# Source lists. Layout families add their files to the block of their layer.
+set(COBRANCA_CORE_SOURCES
+  # common types
+  src/common/text.cpp
+  src/common/decimal.cpp
+  src/common/datetime.cpp
+  src/common/sha256.cpp
+  # host contract and lifecycle
+  src/library/dataset.cpp
+  src/library/ui.cpp
+  src/library/library.cpp
+  src/library/layouts.cpp
+  # database session
+  src/session/sqlite_database.cpp
+  src/session/routines.cpp
+  src/session/session.cpp
+  src/session/settings.cpp
+  # remittance formatting and output
+  src/remessa/format.cpp
+  src/remessa/text_file.cpp
+)
+set(COBRANCA_EXPORT_SOURCES
+  src/library/exports.cpp
+)
+set(COBRANCA_HOST_SOURCES
+  src/host/memory_dataset.cpp
+  src/host/request_file.cpp
+  src/host/erp_database.cpp
+  src/host/console_ui.cpp
+  src/host/commands.cpp
+)
+list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
+list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
+list(TRANSFORM COBRANCA_HOST_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

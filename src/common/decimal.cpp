@@ -1,0 +1,168 @@
+#include "common/decimal.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "common/errors.h"
+#include "common/text.h"
+
+namespace cobranca {
+namespace {
+
+constexpr std::int64_t kPow10[19] = {1LL,
+                                     10LL,
+                                     100LL,
+                                     1000LL,
+                                     10000LL,
+                                     100000LL,
+                                     1000000LL,
+                                     10000000LL,
+                                     100000000LL,
+                                     1000000000LL,
+                                     10000000000LL,
+                                     100000000000LL,
+                                     1000000000000LL,
+                                     10000000000000LL,
+                                     100000000000000LL,
+                                     1000000000000000LL,
+                                     10000000000000000LL,
+                                     100000000000000000LL,
+                                     1000000000000000000LL};
+
+std::int64_t checked_scale_up(std::int64_t v, int by) {
+  if (by < 0 || by > 18) throw DataError("decimal scale out of range");
+  std::int64_t r;
+  if (__builtin_mul_overflow(v, kPow10[by], &r)) throw DataError("decimal overflow");
+  return r;
+}
+
+void align(Decimal a, Decimal b, std::int64_t& ua, std::int64_t& ub, int& scale) {
+  scale = std::max(a.scale(), b.scale());
+  ua = checked_scale_up(a.units(), scale - a.scale());
+  ub = checked_scale_up(b.units(), scale - b.scale());
+}
+
+enum class Half { even, up };
+
+Decimal round_to(Decimal d, int places, Half mode) {
+  if (places >= d.scale()) return d.rescaled(places);
+  const int drop = d.scale() - places;
+  if (drop > 18) return Decimal(0, places);
+  const std::int64_t p = kPow10[drop];
+  std::int64_t q = d.units() / p;
+  std::int64_t r = d.units() % p;
+  const std::int64_t ar = r < 0 ? -r : r;
+  const bool neg = d.units() < 0;
+  bool away = false;
+  if (ar * 2 > p) {
+    away = true;
+  } else if (ar * 2 == p) {
+    away = mode == Half::up || (q % 2 != 0);
+  }
+  if (away) q += neg ? -1 : 1;
+  return Decimal(q, places);
+}
+
+}  // namespace
+
+std::optional<Decimal> Decimal::parse(std::string_view text, char separator) {
+  std::string_view t = trim(text);
+  if (t.empty()) return std::nullopt;
+  bool neg = false;
+  std::size_t i = 0;
+  if (t[0] == '-' || t[0] == '+') {
+    neg = t[0] == '-';
+    ++i;
+  }
+  std::int64_t units = 0;
+  int scale = 0;
+  bool digits = false, seen_sep = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      if (__builtin_mul_overflow(units, 10, &units) || __builtin_add_overflow(units, c - '0', &units))
+        return std::nullopt;
+      if (seen_sep) ++scale;
+      if (scale > 18) return std::nullopt;
+    } else if (c == separator && !seen_sep) {
+      seen_sep = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits) return std::nullopt;
+  return Decimal(neg ? -units : units, scale);
+}
+
+Decimal Decimal::round_half_even(int places) const { return round_to(*this, places, Half::even); }
+Decimal Decimal::round_half_up(int places) const { return round_to(*this, places, Half::up); }
+
+Decimal Decimal::rescaled(int places) const {
+  if (places <= scale_) return round_to(*this, places, Half::even);
+  return Decimal(checked_scale_up(units_, places - scale_), places);
+}
+
+std::int64_t Decimal::truncated() const {
+  if (scale_ <= 0) return units_;
+  if (scale_ > 18) return 0;
+  return units_ / kPow10[scale_];
+}
+
+std::string Decimal::to_fixed_string() const {
+  const bool neg = units_ < 0;
+  const std::uint64_t magnitude =
+      neg ? 0 - static_cast<std::uint64_t>(units_) : static_cast<std::uint64_t>(units_);
+  std::string digits = std::to_string(magnitude);
+  if (scale_ > 0) {
+    if (static_cast<int>(digits.size()) <= scale_)
+      digits.insert(0, static_cast<std::size_t>(scale_ - static_cast<int>(digits.size()) + 1), '0');
+    digits.insert(digits.size() - static_cast<std::size_t>(scale_), 1, '.');
+  }
+  return neg ? "-" + digits : digits;
+}
+
+std::string Decimal::to_string() const {
+  std::string s = to_fixed_string();
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+double Decimal::to_double() const {
+  return std::strtod(to_fixed_string().c_str(), nullptr);
+}
+
+Decimal operator+(Decimal a, Decimal b) {
+  std::int64_t ua, ub, r;
+  int scale;
+  align(a, b, ua, ub, scale);
+  if (__builtin_add_overflow(ua, ub, &r)) throw DataError("decimal overflow");
+  return Decimal(r, scale);
+}
+
+Decimal operator-(Decimal a, Decimal b) {
+  std::int64_t ua, ub, r;
+  int scale;
+  align(a, b, ua, ub, scale);
+  if (__builtin_sub_overflow(ua, ub, &r)) throw DataError("decimal overflow");
+  return Decimal(r, scale);
+}
+
+Decimal operator*(Decimal a, Decimal b) {
+  std::int64_t r;
+  if (__builtin_mul_overflow(a.units(), b.units(), &r)) throw DataError("decimal overflow");
+  return Decimal(r, a.scale() + b.scale());
+}
+
+int compare(Decimal a, Decimal b) {
+  std::int64_t ua, ub;
+  int scale;
+  align(a, b, ua, ub, scale);
+  return ua < ub ? -1 : (ua > ub ? 1 : 0);
+}
+
+}  // namespace cobranca

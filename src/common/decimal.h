@@ -1,0 +1,60 @@
+// Exact decimal numbers for amounts and rates: a 64-bit coefficient and a count of decimal places.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cobranca {
+
+class Decimal {
+ public:
+  constexpr Decimal() = default;
+  constexpr Decimal(std::int64_t units, int scale = 0) : units_(units), scale_(scale) {}
+
+  // Reads "-123.45", "123", "+0.5", "1e2" is not accepted. Blanks around are allowed.
+  // The decimal separator is '.' unless another is given.
+  static std::optional<Decimal> parse(std::string_view text, char separator = '.');
+  // Amount in cents from a digit text ("0000000012345" -> 123.45).
+  static Decimal from_cents(std::int64_t cents) { return Decimal(cents, 2); }
+
+  std::int64_t units() const { return units_; }
+  int scale() const { return scale_; }
+
+  // Value with exactly `places` decimals, rounding an exact half to the even neighbour.
+  Decimal round_half_even(int places) const;
+  // Value with exactly `places` decimals, rounding an exact half away from zero.
+  Decimal round_half_up(int places) const;
+  // The same value with more decimal places (no rounding).
+  Decimal rescaled(int places) const;
+  // Integer part (toward zero).
+  std::int64_t truncated() const;
+  // Units at the given scale, half-even rounding (amount in cents: to_units(2)).
+  std::int64_t to_units(int places) const { return round_half_even(places).units_; }
+
+  bool is_zero() const { return units_ == 0; }
+  bool is_negative() const { return units_ < 0; }
+
+  // Shortest plain text: "123.45", "7", "-0.5" (trailing zeros dropped).
+  std::string to_string() const;
+  // Text with exactly the current scale: "123.40".
+  std::string to_fixed_string() const;
+  double to_double() const;  // only for display and JSON output
+
+  friend Decimal operator+(Decimal a, Decimal b);
+  friend Decimal operator-(Decimal a, Decimal b);
+  friend Decimal operator*(Decimal a, Decimal b);
+  friend int compare(Decimal a, Decimal b);
+  friend bool operator==(Decimal a, Decimal b) { return compare(a, b) == 0; }
+  friend bool operator<(Decimal a, Decimal b) { return compare(a, b) < 0; }
+  friend bool operator>(Decimal a, Decimal b) { return compare(a, b) > 0; }
+  friend bool operator<=(Decimal a, Decimal b) { return compare(a, b) <= 0; }
+  friend bool operator>=(Decimal a, Decimal b) { return compare(a, b) >= 0; }
+
+ private:
+  std::int64_t units_ = 0;
+  int scale_ = 0;
+};
+
+}  // namespace cobranca

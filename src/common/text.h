@@ -1,0 +1,45 @@
+// Text helpers: UTF-8 inside the library, CP1252 in the files, case-insensitive names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cobranca {
+
+// Number of characters (code points) of a UTF-8 text.
+std::size_t utf8_length(std::string_view s);
+
+// Byte offset of the n-th character (or s.size() when the text is shorter).
+std::size_t utf8_offset(std::string_view s, std::size_t chars);
+
+// Decodes the code point at s[pos], advancing pos. Invalid bytes decode as themselves (Latin-1).
+char32_t utf8_decode(std::string_view s, std::size_t& pos);
+void utf8_append(std::string& out, char32_t cp);
+
+// UTF-8 to CP1252, one byte per character; a character that CP1252 lacks becomes '?'.
+void utf8_to_cp1252(std::string_view in, std::string& out);
+std::string utf8_to_cp1252(std::string_view in);
+// CP1252 to UTF-8; bytes without a CP1252 character keep their Latin-1 meaning.
+void cp1252_to_utf8(std::string_view in, std::string& out);
+std::string cp1252_to_utf8(std::string_view in);
+
+inline bool is_ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// ASCII-only case mapping (the letters a-z and A-Z).
+inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+std::string ascii_upper(std::string_view s);
+bool iequals(std::string_view a, std::string_view b);
+
+// Trims characters at or below the blank (blanks and control characters) from both ends.
+std::string_view trim(std::string_view s);
+
+std::vector<std::string> split_lines(std::string_view s);
+
+}  // namespace cobranca

@@ -1,0 +1,45 @@
+#include "host/console_ui.h"
+
+#include <unistd.h>
+
+namespace cobranca::host {
+
+ConsoleUi::ConsoleUi(std::FILE* err) : err_(err), tty_(isatty(fileno(err)) != 0) {}
+
+int ConsoleUi::message_box(std::string_view title, std::string_view text, BoxKind kind) {
+  if (tty_ && max_ > 0) std::fputc('\n', err_);
+  std::fprintf(err_, "%.*s %.*s\n", static_cast<int>(title.size()), title.data(),
+               static_cast<int>(text.size()), text.data());
+  if (kind == BoxKind::warning || kind == BoxKind::error) problem_shown = true;
+  return kind == BoxKind::question ? question_answer : kBoxOk;
+}
+
+void ConsoleUi::progress_reset(std::size_t maximum) {
+  max_ = maximum;
+  pos_ = 0;
+  last_percent_ = -1;
+  draw();
+}
+
+void ConsoleUi::progress_step() {
+  ++pos_;
+  draw();
+}
+
+void ConsoleUi::draw() {
+  if (!tty_ || max_ < 1000) return;
+  const int percent = static_cast<int>(pos_ * 100 / max_);
+  if (percent == last_percent_) return;
+  last_percent_ = percent;
+  const int bar = percent / 4;
+  std::fprintf(err_, "\r[%-25.*s] %3d%% (%zu/%zu)", bar, "=========================", percent,
+               pos_, max_);
+  std::fflush(err_);
+}
+
+void ConsoleUi::progress_done() {
+  if (tty_ && max_ >= 1000 && last_percent_ >= 0) std::fputc('\n', err_);
+  max_ = 0;
+}
+
+}  // namespace cobranca::host

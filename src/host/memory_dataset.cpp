@@ -1,0 +1,250 @@
+#include "host/memory_dataset.h"
+
+#include "common/errors.h"
+#include "common/text.h"
+
+namespace cobranca::host {
+
+int ColumnIndex::add(std::string_view name) {
+  const std::string key = ascii_upper(name);
+  const auto it = index_.find(key);
+  if (it != index_.end()) return it->second;
+  const int i = static_cast<int>(names_.size());
+  names_.emplace_back(name);
+  index_.emplace(key, i);
+  return i;
+}
+
+int ColumnIndex::find(std::string_view name) const {
+  std::string key(name);
+  for (char& c : key) c = ascii_upper(c);
+  const auto it = index_.find(key);
+  return it == index_.end() ? -1 : it->second;
+}
+
+// ---- TextTable ----
+
+TextTable::TextTable(std::string name, std::vector<std::string> declared) : name_(std::move(name)) {
+  open_columns_ = declared.empty();
+  for (const auto& c : declared) columns_.add(c);
+  slot_of_column_.assign(columns_.size(), -1);
+}
+
+void TextTable::set_input_columns(const std::vector<std::string>& columns) {
+  if (!row_start_.empty()) throw InputError(name_ + ": columns set after rows");
+  input_names_.clear();
+  slot_of_column_.assign(columns_.size(), -1);
+  slots_ = 0;
+  for (const auto& c : columns) {
+    int col = columns_.find(c);
+    if (col < 0) {
+      if (!open_columns_) throw InputError("unknown column " + c + " in " + name_);
+      col = columns_.add(c);
+      slot_of_column_.push_back(-1);
+    }
+    if (slot_of_column_[static_cast<std::size_t>(col)] >= 0)
+      throw InputError("column " + c + " given twice in " + name_);
+    slot_of_column_[static_cast<std::size_t>(col)] = static_cast<int>(slots_++);
+    input_names_.push_back(c);
+  }
+}
+
+void TextTable::add_row(const std::vector<std::optional<std::string_view>>& values) {
+  begin_row();
+  for (std::size_t i = 0; i < slots_; ++i) cell(i < values.size() ? values[i] : std::nullopt);
+  end_row();
+}
+
+void TextTable::begin_row() {
+  row_start_.push_back(arena_.size());
+  building_cell_ = 0;
+}
+
+void TextTable::cell(std::optional<std::string_view> value) {
+  if (building_cell_ >= slots_) throw InputError(name_ + ": row has more cells than columns");
+  const std::uint64_t start = row_start_.back();
+  if (value) arena_.append(*value);
+  const std::uint64_t rel = arena_.size() - start;
+  if (rel >= kNull) throw InputError(name_ + ": row too large");
+  ends_.push_back(static_cast<std::uint32_t>(rel) | (value ? 0u : kNull));
+  ++building_cell_;
+}
+
+void TextTable::end_row() {
+  while (building_cell_ < slots_) cell(std::nullopt);
+}
+
+std::size_t TextTable::physical_row() const {
+  return filtered_ ? visible_[cursor_] : cursor_;
+}
+
+void TextTable::first() { cursor_ = 0; }
+void TextTable::next() {
+  if (!eof()) ++cursor_;
+}
+bool TextTable::eof() const { return cursor_ >= row_count(); }
+bool TextTable::is_empty() const { return row_count() == 0; }
+std::size_t TextTable::row_count() const { return filtered_ ? visible_.size() : row_start_.size(); }
+
+Field TextTable::find_field(std::string_view column) const { return Field{columns_.find(column)}; }
+
+bool TextTable::is_null(Field f) const {
+  if (f.index < 0 || static_cast<std::size_t>(f.index) >= slot_of_column_.size() || eof())
+    return true;
+  const int slot = slot_of_column_[static_cast<std::size_t>(f.index)];
+  if (slot < 0) return true;
+  return (ends_[physical_row() * slots_ + static_cast<std::size_t>(slot)] & kNull) != 0;
+}
+
+std::string_view TextTable::text(Field f) const {
+  if (f.index < 0 || static_cast<std::size_t>(f.index) >= slot_of_column_.size() || eof())
+    return {};
+  const int slot = slot_of_column_[static_cast<std::size_t>(f.index)];
+  if (slot < 0) return {};
+  const std::size_t row = physical_row();
+  const std::size_t base = row * slots_;
+  const std::uint32_t end = ends_[base + static_cast<std::size_t>(slot)] & ~kNull;
+  const std::uint32_t begin =
+      slot == 0 ? 0u : (ends_[base + static_cast<std::size_t>(slot) - 1] & ~kNull);
+  return std::string_view(arena_).substr(row_start_[row] + begin, end - begin);
+}
+
+std::optional<std::string> TextTable::param(std::string_view name) const {
+  const auto it = params_.find(ascii_upper(name));
+  if (it == params_.end()) return std::nullopt;
+  return it->second;
+}
+
+void TextTable::set_param(std::string_view name, std::string value) {
+  params_[ascii_upper(name)] = std::move(value);
+}
+
+void TextTable::open() {
+  filtered_ = false;
+  visible_.clear();
+  std::vector<std::pair<Field, std::string>> filters;
+  for (const auto& [n, v] : params_) {
+    const Field f = find_field(n);
+    if (f) filters.emplace_back(f, v);
+  }
+  if (!filters.empty()) {
+    for (std::size_t r = 0; r < row_start_.size(); ++r) {
+      cursor_ = r;
+      bool ok = true;
+      for (const auto& [f, v] : filters)
+        if (text(f) != v) ok = false;
+      if (ok) visible_.push_back(static_cast<std::uint32_t>(r));
+    }
+    filtered_ = true;
+  }
+  cursor_ = 0;
+}
+
+void TextTable::close() {
+  filtered_ = false;
+  visible_.clear();
+  cursor_ = 0;
+}
+
+std::size_t TextTable::memory_bytes() const {
+  return arena_.capacity() + ends_.capacity() * sizeof(std::uint32_t) +
+         row_start_.capacity() * sizeof(std::uint64_t);
+}
+
+// ---- RowTable ----
+
+RowTable::RowTable(std::string name, std::vector<std::string> columns, bool open_columns)
+    : name_(std::move(name)), open_columns_(open_columns) {
+  for (const auto& c : columns) columns_.add(c);
+}
+
+Field RowTable::add_column(std::string_view name) {
+  const std::size_t before = columns_.size();
+  const int i = columns_.add(name);
+  if (columns_.size() > before) {
+    for (auto& r : rows_) r.resize(columns_.size());
+    buffer_.resize(columns_.size());
+  }
+  return Field{i};
+}
+
+Field RowTable::find_field(std::string_view column) const { return Field{columns_.find(column)}; }
+
+const std::vector<Value>& RowTable::current() const {
+  static const std::vector<Value> kEmpty;
+  if (state_ != State::browse) return buffer_;
+  if (cursor_ >= rows_.size()) return kEmpty;
+  return rows_[cursor_];
+}
+
+Value RowTable::value(Field f) const {
+  const auto& row = current();
+  if (f.index < 0 || static_cast<std::size_t>(f.index) >= row.size()) return Value();
+  return row[static_cast<std::size_t>(f.index)];
+}
+
+bool RowTable::is_null(Field f) const { return cobranca::is_null(value(f)); }
+
+std::string_view RowTable::text(Field f) const {
+  const auto& row = current();
+  if (f.index < 0 || static_cast<std::size_t>(f.index) >= row.size()) return {};
+  const Value& v = row[static_cast<std::size_t>(f.index)];
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  text_cache_ = value_text(v);
+  return text_cache_;
+}
+
+std::optional<std::string> RowTable::param(std::string_view name) const {
+  const auto it = params_.find(ascii_upper(name));
+  if (it == params_.end()) return std::nullopt;
+  return it->second;
+}
+
+void RowTable::set_param(std::string_view name, std::string value) {
+  params_[ascii_upper(name)] = std::move(value);
+}
+
+void RowTable::append() {
+  if (state_ != State::browse) post();
+  buffer_.assign(columns_.size(), Value());
+  state_ = State::insert;
+}
+
+void RowTable::edit() {
+  if (state_ != State::browse) return;
+  if (cursor_ >= rows_.size()) throw DataError(name_ + ": Cannot perform this operation on an empty dataset");
+  buffer_ = rows_[cursor_];
+  state_ = State::edit;
+}
+
+void RowTable::post() {
+  if (state_ == State::insert) {
+    rows_.push_back(std::move(buffer_));
+    cursor_ = rows_.size() - 1;
+  } else if (state_ == State::edit) {
+    rows_[cursor_] = std::move(buffer_);
+  }
+  buffer_.clear();
+  state_ = State::browse;
+}
+
+void RowTable::cancel() {
+  buffer_.clear();
+  state_ = State::browse;
+}
+
+void RowTable::set_value(Field f, Value v) {
+  if (state_ == State::browse)
+    throw DataError(name_ + ": Dataset not in edit or insert mode");
+  if (f.index < 0 || static_cast<std::size_t>(f.index) >= columns_.size())
+    throw DataError(name_ + ": Field not found");
+  if (buffer_.size() < columns_.size()) buffer_.resize(columns_.size());
+  buffer_[static_cast<std::size_t>(f.index)] = std::move(v);
+}
+
+void RowTable::add_row(std::vector<Value> row) {
+  row.resize(columns_.size());
+  rows_.push_back(std::move(row));
+}
+
+}  // namespace cobranca::host

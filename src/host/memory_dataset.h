@@ -1,0 +1,140 @@
+// In-memory datasets of the substitute host.
+//
+// TextTable holds text cells compactly (one arena, four bytes per cell) for large read-only
+// inputs such as qryRemessaCNAB400; columns declared but absent from the input read as null.
+// RowTable holds typed values and supports append/edit/post/cancel (cdsRetorno and the small
+// host datasets).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "library/dataset.h"
+
+namespace cobranca::host {
+
+// Case-insensitive column index.
+class ColumnIndex {
+ public:
+  int add(std::string_view name);  // answers the existing index when present
+  int find(std::string_view name) const;
+  const std::vector<std::string>& names() const { return names_; }
+  std::size_t size() const { return names_.size(); }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, int> index_;
+};
+
+class TextTable : public Dataset {
+ public:
+  // declared: the host's full column list; empty means "whatever the input has".
+  explicit TextTable(std::string name, std::vector<std::string> declared = {});
+
+  std::string_view name() const override { return name_; }
+
+  // Input columns, in input order; InputError for a column outside the declared list.
+  // Must be called before the first row is added. Answers the slot of each input column.
+  void set_input_columns(const std::vector<std::string>& columns);
+  const std::vector<std::string>& input_columns() const { return input_names_; }
+  // Appends a row; values[i] belongs to input column i (nullopt = null).
+  void add_row(const std::vector<std::optional<std::string_view>>& values);
+  // Row building one cell at a time (parsers): begin_row, cell (in input order), end_row.
+  void begin_row();
+  void cell(std::optional<std::string_view> value);
+  void end_row();
+
+  void first() override;
+  void next() override;
+  bool eof() const override;
+  bool is_empty() const override;
+  std::size_t row_count() const override;
+
+  Field find_field(std::string_view column) const override;
+  bool is_null(Field f) const override;
+  std::string_view text(Field f) const override;
+
+  std::optional<std::string> param(std::string_view name) const override;
+  void set_param(std::string_view name, std::string value) override;
+  // Opening applies the parameters: only rows whose column of a parameter's name equals its
+  // value are visible.
+  void open() override;
+  void close() override;
+
+  std::size_t memory_bytes() const;
+
+ private:
+  static constexpr std::uint32_t kNull = 0x80000000u;
+  std::size_t physical_row() const;
+
+  std::string name_;
+  ColumnIndex columns_;
+  bool open_columns_ = false;  // no declared list: input columns become the columns
+  std::vector<int> slot_of_column_;
+  std::vector<std::string> input_names_;
+  std::size_t slots_ = 0;
+  std::string arena_;
+  std::vector<std::uint64_t> row_start_;
+  std::vector<std::uint32_t> ends_;
+  std::size_t building_cell_ = 0;
+  std::map<std::string, std::string, std::less<>> params_;
+  bool filtered_ = false;
+  std::vector<std::uint32_t> visible_;
+  std::size_t cursor_ = 0;
+};
+
+class RowTable : public Dataset {
+ public:
+  // columns: the dataset's fields; open = true lets set_value add unknown columns.
+  RowTable(std::string name, std::vector<std::string> columns, bool open_columns = false);
+
+  std::string_view name() const override { return name_; }
+  void first() override { cursor_ = 0; }
+  void next() override {
+    if (cursor_ < rows_.size()) ++cursor_;
+  }
+  bool eof() const override { return state_ == State::browse && cursor_ >= rows_.size(); }
+  bool is_empty() const override { return rows_.empty(); }
+  std::size_t row_count() const override { return rows_.size(); }
+
+  Field find_field(std::string_view column) const override;
+  bool is_null(Field f) const override;
+  std::string_view text(Field f) const override;
+  Value value(Field f) const override;
+
+  std::optional<std::string> param(std::string_view name) const override;
+  void set_param(std::string_view name, std::string value) override;
+
+  void append() override;
+  void edit() override;
+  void post() override;
+  void cancel() override;
+  void set_value(Field f, Value v) override;
+
+  // Adds a row directly (loading).
+  void add_row(std::vector<Value> row);
+  Field add_column(std::string_view name);
+  const std::vector<std::string>& columns() const { return columns_.names(); }
+  const std::vector<std::vector<Value>>& rows() const { return rows_; }
+
+ private:
+  enum class State { browse, insert, edit };
+  const std::vector<Value>& current() const;
+
+  std::string name_;
+  ColumnIndex columns_;
+  bool open_columns_;
+  std::vector<std::vector<Value>> rows_;
+  std::vector<Value> buffer_;
+  State state_ = State::browse;
+  std::size_t cursor_ = 0;
+  mutable std::string text_cache_;
+  std::map<std::string, std::string, std::less<>> params_;
+};
+
+}  // namespace cobranca::host

@@ -1,0 +1,307 @@
+#include "host/request_file.h"
+
+#include <csv.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "common/errors.h"
+#include "common/text.h"
+
+namespace cobranca::host {
+
+namespace {
+constexpr const char* kRemessaColumns[] = {
+#include "host/remessa_columns.inc"
+};
+}  // namespace
+
+std::vector<std::string> declared_columns(std::string_view dataset) {
+  if (iequals(dataset, "qryRemessaCNAB400"))
+    return {std::begin(kRemessaColumns), std::end(kRemessaColumns)};
+  if (iequals(dataset, "Q_BradescoRegistro7")) return {"CNPJ", "ENDERECO", "CEP", "CIDADE", "UF"};
+  return {};
+}
+
+Dataset& RemittanceScreen::dataset(std::string_view name) {
+  for (auto& [n, d] : datasets)
+    if (iequals(n, name)) return *d;
+  // The screen always has its main dataset and the Bradesco address query, empty or not.
+  if (iequals(name, "qryRemessaCNAB400") || iequals(name, "Q_BradescoRegistro7"))
+    return ensure(name);
+  throw DataError("Component '" + std::string(name) + "' not found on the remittance screen");
+}
+
+TextTable& RemittanceScreen::ensure(std::string_view name) {
+  for (auto& [n, d] : datasets)
+    if (iequals(n, name)) return *d;
+  auto t = std::make_unique<TextTable>(std::string(name), declared_columns(name));
+  if (!declared_columns(name).empty()) t->set_input_columns({});
+  auto& ref = *t;
+  datasets.emplace(std::string(name), std::move(t));
+  return ref;
+}
+
+namespace {
+
+// Streams the request into TextTables without building a JSON tree; numbers keep the text
+// they were written with.
+class RequestSax : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  RequestSax(RemittanceScreen& screen, std::string source) : screen_(screen), source_(std::move(source)) {}
+
+  bool null() override { return scalar(std::nullopt, "null"); }
+  bool boolean(bool v) override { return scalar(std::string(v ? "1" : "0"), "boolean"); }
+  bool number_integer(number_integer_t v) override { return scalar(std::to_string(v), "number"); }
+  bool number_unsigned(number_unsigned_t v) override { return scalar(std::to_string(v), "number"); }
+  bool number_float(number_float_t, const string_t& s) override { return scalar(s, "number"); }
+  bool string(string_t& v) override { return scalar(v, "string"); }
+  bool binary(binary_t&) override { return fail("binary values are not accepted"); }
+
+  bool start_object(std::size_t) override {
+    switch (state_) {
+      case State::start: state_ = State::top; return true;
+      case State::datasets_value: state_ = State::datasets; return true;
+      case State::dataset_value: state_ = State::dataset_object; return true;
+      case State::params_value: state_ = State::params; return true;
+      case State::rows: begin_row(); state_ = State::row; return true;
+      default: return fail("unexpected object");
+    }
+  }
+  bool end_object() override {
+    switch (state_) {
+      case State::top: state_ = State::done; return true;
+      case State::datasets: state_ = State::top; return true;
+      case State::dataset_object: state_ = State::datasets; return true;
+      case State::params: state_ = State::dataset_object; return true;
+      case State::row: end_row(); state_ = State::rows; return true;
+      default: return fail("unexpected end of object");
+    }
+  }
+  bool start_array(std::size_t) override {
+    if (state_ == State::dataset_value) {
+      rows_return_ = State::datasets;
+      state_ = State::rows;
+      return true;
+    }
+    if (state_ == State::rows_value) {
+      rows_return_ = State::dataset_object;
+      state_ = State::rows;
+      return true;
+    }
+    return fail("unexpected array");
+  }
+  bool end_array() override {
+    if (state_ != State::rows) return fail("unexpected end of array");
+    finish_table();
+    state_ = rows_return_;
+    return true;
+  }
+  bool key(string_t& k) override {
+    switch (state_) {
+      case State::top:
+        if (k == "layout_index") { state_ = State::layout_value; return true; }
+        if (k == "datasets") { state_ = State::datasets_value; return true; }
+        return fail("unknown key \"" + k + "\" (expected layout_index or datasets)");
+      case State::datasets:
+        table_ = &screen_.ensure(k);
+        pending_.clear();
+        pending_rows_.clear();
+        state_ = State::dataset_value;
+        return true;
+      case State::dataset_object:
+        if (k == "params") { state_ = State::params_value; return true; }
+        if (k == "rows") { state_ = State::rows_value; return true; }
+        return fail("unknown key \"" + k + "\" in dataset (expected params or rows)");
+      case State::params:
+        param_ = k;
+        state_ = State::param_value;
+        return true;
+      case State::row:
+        column_ = k;
+        state_ = State::cell_value;
+        return true;
+      default:
+        return fail("unexpected key \"" + k + "\"");
+    }
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    std::string msg = ex.what();
+    if (const auto p = msg.find("] "); p != std::string::npos) msg = msg.substr(p + 2);
+    throw InputError(source_ + ": " + msg);
+  }
+
+  std::size_t line = 1;
+
+ private:
+  enum class State {
+    start, top, layout_value, datasets_value, datasets, dataset_value, dataset_object,
+    params_value, params, param_value, rows_value, rows, row, cell_value, done
+  };
+
+  bool scalar(std::optional<std::string> v, const char* kind) {
+    switch (state_) {
+      case State::layout_value: {
+        const auto d = v ? Decimal::parse(*v) : std::nullopt;
+        if (!d || d->scale() > 0) return fail("layout_index must be a whole number");
+        screen_.layout = static_cast<int>(d->units());
+        state_ = State::top;
+        return true;
+      }
+      case State::param_value:
+        table_->set_param(param_, v.value_or(""));
+        state_ = State::params;
+        return true;
+      case State::cell_value:
+        row_cells_.emplace_back(column_, std::move(v));
+        state_ = State::row;
+        return true;
+      default:
+        return fail(std::string("unexpected ") + kind);
+    }
+  }
+
+  void begin_row() { row_cells_.clear(); }
+  void end_row() { pending_rows_.push_back(std::move(row_cells_)); }
+
+  // Columns are the union of the keys of all rows, in order of first appearance.
+  void finish_table() {
+    std::vector<std::string> cols;
+    ColumnIndex index;
+    for (const auto& r : pending_rows_)
+      for (const auto& [c, v] : r)
+        if (index.find(c) < 0) {
+          index.add(c);
+          cols.push_back(c);
+        }
+    table_->set_input_columns(cols);
+    std::vector<std::optional<std::string_view>> cells;
+    for (const auto& r : pending_rows_) {
+      cells.assign(cols.size(), std::nullopt);
+      for (const auto& [c, v] : r) {
+        const int i = index.find(c);
+        if (v) cells[static_cast<std::size_t>(i)] = *v;
+      }
+      table_->add_row(cells);
+    }
+    pending_rows_.clear();
+  }
+
+  bool fail(const std::string& what) { throw InputError(source_ + ": " + what); }
+
+  RemittanceScreen& screen_;
+  std::string source_;
+  State state_ = State::start;
+  State rows_return_ = State::datasets;
+  TextTable* table_ = nullptr;
+  std::string param_, column_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> row_cells_;
+  std::vector<std::vector<std::pair<std::string, std::optional<std::string>>>> pending_rows_;
+  std::vector<std::string> pending_;
+};
+
+}  // namespace
+
+void load_request_json_text(std::string_view text, const std::string& source, RemittanceScreen& screen) {
+  RequestSax sax(screen, source);
+  nlohmann::json::sax_parse(text.begin(), text.end(), &sax);
+}
+
+void load_request_json(const std::string& path, RemittanceScreen& screen) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError("cannot read request file " + path);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  load_request_json_text(ss.str(), path, screen);
+}
+
+namespace {
+
+struct CsvState {
+  TextTable* table;
+  std::vector<std::string> header;
+  bool in_header = true;
+  std::size_t col = 0;
+  std::size_t line = 1;
+  std::string error;
+};
+
+void csv_field(void* s, std::size_t len, void* data) {
+  auto* st = static_cast<CsvState*>(data);
+  if (!st->error.empty()) return;
+  std::string_view v(static_cast<const char*>(s), len);
+  if (st->in_header) {
+    std::string name(trim(v));
+    if (st->header.empty() && name.size() >= 3 && name.compare(0, 3, "\xEF\xBB\xBF") == 0)
+      name.erase(0, 3);
+    st->header.push_back(name);
+    return;
+  }
+  if (st->col == 0) st->table->begin_row();
+  if (st->col >= st->header.size()) {
+    st->error = "line " + std::to_string(st->line) + ": more cells than header columns";
+    return;
+  }
+  st->table->cell(v);
+  ++st->col;
+}
+
+void csv_row(int, void* data) {
+  auto* st = static_cast<CsvState*>(data);
+  if (!st->error.empty()) return;
+  if (st->in_header) {
+    st->table->set_input_columns(st->header);
+    st->in_header = false;
+  } else {
+    if (st->col == 0) st->table->begin_row();
+    st->table->end_row();
+    st->col = 0;
+  }
+  ++st->line;
+}
+
+}  // namespace
+
+void load_rows_csv(const std::string& path, TextTable& table) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw InputError("cannot read rows file " + path);
+  csv_parser parser;
+  if (csv_init(&parser, CSV_STRICT | CSV_APPEND_NULL) != 0) {
+    std::fclose(f);
+    throw Error("cannot initialise the CSV parser");
+  }
+  CsvState st{&table, {}, true, 0, 1, {}};
+  std::vector<char> buf(1 << 20);
+  std::size_t n;
+  try {
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
+      if (csv_parse(&parser, buf.data(), n, csv_field, csv_row, &st) != n) {
+        throw InputError(path + ": line " + std::to_string(st.line) + ": " +
+                         csv_strerror(csv_error(&parser)));
+      }
+      if (!st.error.empty()) throw InputError(path + ": " + st.error);
+    }
+    if (csv_fini(&parser, csv_field, csv_row, &st) != 0)
+      throw InputError(path + ": line " + std::to_string(st.line) + ": " +
+                       csv_strerror(csv_error(&parser)));
+    if (!st.error.empty()) throw InputError(path + ": " + st.error);
+    if (st.in_header) throw InputError(path + ": no header row");
+  } catch (const InputError& e) {
+    csv_free(&parser);
+    std::fclose(f);
+    const std::string msg = e.what();
+    if (msg.rfind(path, 0) == 0) throw;
+    throw InputError(path + ": " + msg);
+  } catch (...) {
+    csv_free(&parser);
+    std::fclose(f);
+    throw;
+  }
+  csv_free(&parser);
+  std::fclose(f);
+}
+
+}  // namespace cobranca::host

@@ -1,0 +1,81 @@
+// The host's datasets as the library sees them: a cursor over rows with named columns.
+//
+// Column names match without regard to case. Loops resolve a column once with field() and read
+// it per row through the handle, so a million-row walk does no name lookups.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/datetime.h"
+#include "common/decimal.h"
+#include "library/value.h"
+
+namespace cobranca {
+
+struct Field {
+  int index = -1;
+  explicit operator bool() const { return index >= 0; }
+};
+
+class Dataset {
+ public:
+  virtual ~Dataset() = default;
+
+  virtual std::string_view name() const = 0;
+
+  // Navigation.
+  virtual void first() = 0;
+  virtual void next() = 0;
+  virtual bool eof() const = 0;
+  virtual bool is_empty() const = 0;
+  virtual std::size_t row_count() const = 0;
+
+  // Column lookup: find_field answers an invalid handle, field() raises
+  // DataError "<dataset>: Field '<NAME>' not found".
+  virtual Field find_field(std::string_view column) const = 0;
+  Field field(std::string_view column) const;
+
+  // Typed reads of the current row.
+  virtual bool is_null(Field f) const = 0;
+  virtual std::string_view text(Field f) const = 0;  // null reads as empty
+  virtual Value value(Field f) const;
+  // Number read: text converted with '.' as the decimal separator; empty or null is 0;
+  // a text that is no number raises DataError.
+  Decimal number(Field f) const;
+  // Integer read: as number, rounded half-even to a whole number.
+  std::int64_t integer(Field f) const;
+  // Date-time read: ISO text; null when empty.
+  std::optional<DateTime> datetime(Field f) const;
+
+  // Convenience reads by name (resolve once in loops instead).
+  std::string_view text(std::string_view column) const { return text(field(column)); }
+  Decimal number(std::string_view column) const { return number(field(column)); }
+  std::int64_t integer(std::string_view column) const { return integer(field(column)); }
+  bool is_null(std::string_view column) const { return is_null(field(column)); }
+
+  // Parameters (queries the library re-opens, such as Q_BradescoRegistro7).
+  virtual std::optional<std::string> param(std::string_view name) const;
+  virtual void set_param(std::string_view name, std::string value);
+  virtual void open();
+  virtual void close();
+
+  // Editing (the return dataset). Read-only datasets raise DataError.
+  virtual void append();
+  virtual void edit();
+  virtual void post();
+  virtual void cancel();
+  virtual void set_value(Field f, Value v);
+  void set_text(Field f, std::string v) { set_value(f, Value(std::move(v))); }
+  void set_integer(Field f, std::int64_t v) { set_value(f, Value(v)); }
+  void set_number(Field f, Decimal v) { set_value(f, Value(v)); }
+  void set_datetime(Field f, std::optional<DateTime> v) {
+    set_value(f, v ? Value(*v) : Value());
+  }
+  void set_null(Field f) { set_value(f, Value()); }
+  void clear(Field f) { set_null(f); }
+};
+
+}  // namespace cobranca

@@ -1,0 +1,78 @@
+// Export table of the plug-in. Each bank export forwards the host's screen to its layout
+// routine; exceptions stop here and become a status plus cobranca_last_error().
+#include "library/exports.h"
+
+#include <exception>
+#include <string>
+
+#include "common/errors.h"
+#include "library/library.h"
+#include "library/routines.h"
+
+namespace {
+
+thread_local std::string g_last_error;
+
+template <class F>
+int guarded(F&& f) {
+  g_last_error.clear();
+  try {
+    f();
+    return COBRANCA_OK;
+  } catch (const cobranca::SilentAbort&) {
+    return COBRANCA_ABORTED;
+  } catch (const std::exception& e) {
+    g_last_error = e.what();
+    return COBRANCA_FAILED;
+  } catch (...) {
+    g_last_error = "unknown error";
+    return COBRANCA_FAILED;
+  }
+}
+
+// Library start: the global library object exists before any export is called.
+__attribute__((constructor)) void library_start() {
+  try {
+    cobranca::Library::global();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int DBSyncXE(void*, void*, const char* connection_block) {
+  return guarded([&] {
+    cobranca::Library::global().DBSyncXE(connection_block ? connection_block : "");
+  });
+}
+
+int SetEmpresa(double company) {
+  return guarded([&] { cobranca::Library::global().session().SetEmpresa(company); });
+}
+
+int LibExit(void) {
+  return guarded([] { cobranca::Library::shutdown(); });
+}
+
+const char* cobranca_last_error(void) { return g_last_error.c_str(); }
+
+#define REMESSA(suffix, institution, routine)                                                   \
+  COBRANCA_EXPORT int ex_gera_remessa_cobranca_##suffix(cobranca::RemittanceRequest** request) { \
+    return guarded([&] { routine(**request, cobranca::Library::global().session()); });        \
+  }
+#define RETORNO(suffix, institution, routine)                                                    \
+  COBRANCA_EXPORT int ex_importa_retorno_cobranca_##suffix(cobranca::ReturnRequest** request) { \
+    return guarded([&] { routine(**request, cobranca::Library::global().session()); });         \
+  }
+#define RETORNO_NAMED(name, suffix, institution, routine)                 \
+  COBRANCA_EXPORT int name(cobranca::ReturnRequest** request) {           \
+    return guarded([&] { routine(**request, cobranca::Library::global().session()); }); \
+  }
+#include "library/exports.inc"
+#undef REMESSA
+#undef RETORNO
+#undef RETORNO_NAMED
+
+}  // extern "C"

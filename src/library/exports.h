@@ -1,0 +1,30 @@
+// The plug-in's exported entry points (C linkage, one calling convention).
+//
+// The host calls them in this order: DBSyncXE, SetEmpresa, any number of bank exports,
+// LibExit. Every export answers 0 when the work ended normally, 1 when it failed (the message
+// is then in cobranca_last_error()), and 2 for a silent abort: the routine stopped after showing
+// its own message box, and the host shows nothing more.
+#pragma once
+
+#ifdef __cplusplus
+namespace cobranca {
+class RemittanceRequest;
+class ReturnRequest;
+}  // namespace cobranca
+#define COBRANCA_REMITTANCE_REQUEST cobranca::RemittanceRequest
+#define COBRANCA_RETURN_REQUEST cobranca::ReturnRequest
+extern "C" {
+#endif
+
+#define COBRANCA_EXPORT __attribute__((visibility("default")))
+
+enum { COBRANCA_OK = 0, COBRANCA_FAILED = 1, COBRANCA_ABORTED = 2 };
+
+COBRANCA_EXPORT int DBSyncXE(void* reserved1, void* reserved2, const char* connection_block);
+COBRANCA_EXPORT int SetEmpresa(double company);
+COBRANCA_EXPORT int LibExit(void);
+COBRANCA_EXPORT const char* cobranca_last_error(void);
+
+#ifdef __cplusplus
+}
+#endif

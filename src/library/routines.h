@@ -1,0 +1,4 @@
+// Declarations of every layout routine named in exports.inc.
+#pragma once
+
+#include "library/layouts.h"

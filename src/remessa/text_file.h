@@ -1,0 +1,45 @@
+// Output of a remittance file: whole records, CP1252, one byte per character, CR LF after each.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace cobranca {
+
+// Where the bytes go; tests swap in a sink that fails.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void close() = 0;
+};
+
+// Creates (or empties) the file at once; IoError when it cannot.
+std::unique_ptr<TextSink> create_file_sink(const std::string& path);
+
+class RemittanceFile {
+ public:
+  // Creates or empties the file; this happens before a routine looks at the layout index.
+  explicit RemittanceFile(const std::string& path);
+  explicit RemittanceFile(std::unique_ptr<TextSink> sink);
+  // Closes the file, keeping every record written so far (also when a routine fails).
+  ~RemittanceFile();
+  RemittanceFile(const RemittanceFile&) = delete;
+  RemittanceFile& operator=(const RemittanceFile&) = delete;
+
+  // Writes one complete record (UTF-8 text) followed by CR LF.
+  void write_record(std::string_view record);
+  void close();
+  std::size_t records() const { return records_; }
+
+ private:
+  void flush();
+  std::unique_ptr<TextSink> sink_;
+  std::string buffer_;
+  std::size_t records_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace cobranca

@@ -1,0 +1,79 @@
+#include "session/routines.h"
+
+#include <fstream>
+
+#include "common/errors.h"
+#include "common/sha256.h"
+#include "common/text.h"
+#include "session/sqlite_database.h"
+
+namespace cobranca {
+namespace {
+
+std::string random_salt() {
+  std::ifstream urandom("/dev/urandom", std::ios::binary);
+  unsigned char bytes[16] = {};
+  urandom.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0xF]);
+  }
+  return out;
+}
+
+}  // namespace
+
+void store_role_verifier(SqliteDatabase& db, const std::string& role, const std::string& password) {
+  const std::string salt = random_salt();
+  auto q = db.query(
+      "INSERT OR REPLACE INTO main.ROLES (ROLE_NAME, SALT, VERIFIER) VALUES (:r, :s, :v)");
+  q->bind("r", Value(ascii_upper(role)));
+  q->bind("s", Value(salt));
+  q->bind("v", Value(sha256_hex(salt + password)));
+  q->execute();
+}
+
+void install_session_routines(SqliteDatabase& db) {
+  // SET ROLE name IDENTIFIED BY password: the role must exist and the password must match its
+  // stored verifier.
+  db.register_procedure("SET ROLE", [](RoutineCall& c) {
+    const std::string role = ascii_upper(value_text(c.in("P1")));
+    const std::string password = value_text(c.in("P2"));
+    auto q = c.db.query("SELECT SALT, VERIFIER FROM main.ROLES WHERE ROLE_NAME = :r");
+    q->bind("r", Value(role));
+    if (!q->next()) throw DbError(1, "ORA-01919: role '" + role + "' does not exist");
+    const std::string salt = value_text(q->get(0));
+    if (password.empty() || sha256_hex(salt + password) != value_text(q->get(1)))
+      throw DbError(1, "ORA-01979: missing or invalid password for role '" + role + "'");
+    c.db.enabled_role = role;
+  });
+  // Applies the session's national-language settings; the embedded database always reads
+  // dates as ISO texts and numbers with '.', so this only marks the session.
+  db.register_procedure("QUIBA.SET_NLS_PARAMETERS", [](RoutineCall& c) { c.db.nls_applied = true; });
+  // Current company of the session.
+  db.register_procedure("QUIBA.PKG_QUIBA.SET_EMPRESA", [](RoutineCall& c) {
+    const Value& v = c.in("EMPRESA");
+    if (const auto* d = std::get_if<Decimal>(&v)) c.db.company = d->to_double();
+    else if (const auto* i = std::get_if<std::int64_t>(&v)) c.db.company = static_cast<double>(*i);
+    else c.db.company = 0;
+  });
+  db.register_function("QUIBA.PKG_QUIBA.EMPRESA_ATUAL", 0,
+                       [](SqliteDatabase& d, const std::vector<Value>&) -> Value {
+                         return Decimal::parse(std::to_string(d.company)).value_or(Decimal());
+                       });
+  // Digits of a text, in order; null for null.
+  db.register_function("QUIBA.SO_NUMERO", 1,
+                       [](SqliteDatabase&, const std::vector<Value>& a) -> Value {
+                         if (is_null(a[0])) return Value();
+                         std::string out;
+                         for (char ch : value_text(a[0]))
+                           if (ch >= '0' && ch <= '9') out.push_back(ch);
+                         return Value(out);
+                       });
+}
+
+void install_routines(SqliteDatabase& db) { install_session_routines(db); }
+
+}  // namespace cobranca

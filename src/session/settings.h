@@ -1,0 +1,24 @@
+// Deployment settings that are not part of the code: the database role's password and the
+// offline point-of-sale account's password.
+//
+// Read from the environment (COBRANCA_ROLE_PASSWORD, COBRANCA_PDV_PASSWORD) or, when unset, from
+// the configuration file named by COBRANCA_CONFIG (default: $XDG_CONFIG_HOME/cobranca/cobranca.conf,
+// then ~/.config/cobranca/cobranca.conf, then /etc/cobranca/cobranca.conf), lines "name=value"
+// with the names role_password and pdv_password. The values are never logged or shown.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace cobranca {
+
+struct Settings {
+  std::string role_password;
+  std::string pdv_password;
+
+  static Settings load();
+  // Reads "name=value" lines; unknown names are ignored, '#' starts a comment line.
+  static void read_file(const std::string& path, Settings& into);
+};
+
+}  // namespace cobranca

@@ -1,0 +1,30 @@
+-- Demo data set: one company with a Bradesco account, a portfolio, the instructions and a few
+-- open titles.
+INSERT INTO QUIBA.EMPRESA VALUES
+  (1, 'Comércio de Peças São João Ltda', 'Peças São João', '12345678000195', 'METODO_A', 'METODO_A');
+
+INSERT INTO QUIBA_FIN.BANCO (CODIGO_BANCO, NOME, LAYOUT_ARQUIVO_REMESSA, PREFIXO_REMESSA,
+                            EXTENSAO_REMESSA, PREFIXO_RETORNO, EXTENSAO_RETORNO)
+  VALUES (237, 'BRADESCO', 'bradesco', 'CB', 'REM', 'CB', 'RET');
+INSERT INTO QUIBA_FIN.AGENCIA VALUES (1, 237, '1234', '5', 'AGENCIA CENTRO', '60746948000112');
+INSERT INTO QUIBA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA, SEQUENCIAL_AGENCIA,
+                                      NUMERO_CONTA, DIGITO_CONTA, CODIGO_CEDENTE, DIGITO_CEDENTE,
+                                      CODIGO_EMPRESA_BANCO, LAYOUT_REMESSA, PREFIXO_RETORNO,
+                                      EXTENSAO_RETORNO)
+  VALUES (10, 1, 1, '0012345', '6', '1234567', '8', '00000000000004567890', 1, 'CB', 'RET');
+INSERT INTO QUIBA_FIN.CARTEIRA_COBRANCA VALUES (1, 10, '09', '09', 0, '00', '00', 'DM', 1);
+
+INSERT INTO QUIBA_FIN.INSTRUCAO_COBRANCA VALUES
+  (1, 'Entrada de títulos'), (2, 'Pedido de baixa'), (4, 'Concessão de abatimento'),
+  (6, 'Alteração de vencimento'), (9, 'Pedido de protesto');
+INSERT INTO QUIBA_FIN.INSTRUCAO_BANCO VALUES
+  (237, 1, '01', 'REM'), (237, 2, '02', 'REM'), (237, 4, '04', 'REM'), (237, 6, '06', 'REM'),
+  (237, 9, '09', 'REM');
+
+INSERT INTO QUIBA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE,
+                                      NUMERO_TITULO, SEQUENCIAL_CONTA_CORRENTE, CODIGO_CARTEIRA,
+                                      NUMERO_TITULO_BANCO, DATA_EMISSAO, DATA_VENCIMENTO, VALOR,
+                                      VALOR_ABERTO) VALUES
+  (1001, 1, 501, '000123-1', 10, 1, '00000000011', '2026-12-01', '2027-01-10', 1500.00, 1500.00),
+  (1002, 1, 502, '000124-1', 10, 1, '00000000029', '2026-12-01', '2027-01-15', 289.90, 289.90),
+  (1003, 1, 503, '000125-1', 10, 1, NULL, '2026-12-02', '2027-01-20', 74.35, 74.35);
