@@ -18,6 +18,11 @@ set(COBRANCA_CORE_SOURCES
   # remittance formatting and output
   src/remessa/format.cpp
   src/remessa/text_file.cpp
+  src/remessa/layout/record.cpp
+  src/remessa/layout/generation.cpp
+  # remittance layouts, one folder per family
+  src/remessa/bradesco/bradesco.cpp
+  src/remessa/bradesco/variants.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

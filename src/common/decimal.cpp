@@ -45,7 +45,8 @@ void align(Decimal a, Decimal b, std::int64_t& ua, std::int64_t& ub, int& scale)
 enum class Half { even, up };
 
 Decimal round_to(Decimal d, int places, Half mode) {
-  if (places >= d.scale()) return d.rescaled(places);
+  if (places == d.scale()) return d;
+  if (places > d.scale()) return Decimal(checked_scale_up(d.units(), places - d.scale()), places);
   const int drop = d.scale() - places;
   if (drop > 18) return Decimal(0, places);
   const std::int64_t p = kPow10[drop];
@@ -99,7 +100,8 @@ Decimal Decimal::round_half_even(int places) const { return round_to(*this, plac
 Decimal Decimal::round_half_up(int places) const { return round_to(*this, places, Half::up); }
 
 Decimal Decimal::rescaled(int places) const {
-  if (places <= scale_) return round_to(*this, places, Half::even);
+  if (places == scale_) return *this;
+  if (places < scale_) return round_to(*this, places, Half::even);
   return Decimal(checked_scale_up(units_, places - scale_), places);
 }
 

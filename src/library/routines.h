@@ -2,3 +2,4 @@
 #pragma once
 
 #include "library/layouts.h"
+#include "remessa/bradesco/bradesco.h"

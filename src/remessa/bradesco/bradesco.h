@@ -1,0 +1,30 @@
+// Bradesco CNAB 400 remittances: the base layout and its contract variants.
+#pragma once
+
+#include "library/request.h"
+#include "remessa/layout/record.h"
+#include "session/session.h"
+
+namespace cobranca::remessa::bradesco {
+
+// The base records, shared with the layouts built on the Bradesco model.
+const layout::Record& header();
+const layout::Record& detail();      // 400 columns
+const layout::Record& detail_444();  // with the invoice key in 401-444
+const layout::Record& trailer();
+
+// Content of 71-82: the bank number rule applied to a column.
+layout::Expr bank_number(std::string_view column);
+// Content of 180-192 and 206-218: the discount and abatement rule.
+layout::Expr discount();
+layout::Expr abatement();
+// Company identification computed from the first row (portfolio, agency, account, digit).
+std::string company_identification(const layout::Context& ctx);
+
+void write(RemittanceRequest& request, Session& session);
+void write_sifra(RemittanceRequest& request, Session& session);
+void write_factoring(RemittanceRequest& request, Session& session);
+void write_sacador(RemittanceRequest& request, Session& session);
+void write_sacador_registro7(RemittanceRequest& request, Session& session);
+
+}  // namespace cobranca::remessa::bradesco

@@ -1,0 +1,365 @@
+#include "remessa/layout/record.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "common/text.h"
+#include "remessa/format.h"
+
+namespace cobranca::layout {
+namespace {
+
+// Column names used by the layouts, interned so that a run resolves each once.
+struct ColumnNames {
+  std::mutex mutex;
+  std::vector<std::string> names;
+  std::unordered_map<std::string, int> ids;
+};
+ColumnNames& column_names() {
+  static ColumnNames c;
+  return c;
+}
+int intern(std::string_view name) {
+  auto& c = column_names();
+  std::lock_guard lock(c.mutex);
+  const std::string key = ascii_upper(name);
+  const auto it = c.ids.find(key);
+  if (it != c.ids.end()) return it->second;
+  const int id = static_cast<int>(c.names.size());
+  c.names.push_back(key);
+  c.ids.emplace(key, id);
+  return id;
+}
+std::string column_name(int id) {
+  auto& c = column_names();
+  std::lock_guard lock(c.mutex);
+  return c.names[static_cast<std::size_t>(id)];
+}
+std::size_t column_count() {
+  auto& c = column_names();
+  std::lock_guard lock(c.mutex);
+  return c.names.size();
+}
+
+std::size_t chars(std::string_view s) { return is_ascii(s) ? s.size() : utf8_length(s); }
+
+// Evaluates e into the tail of out and hands the tail to f, which rewrites it.
+template <class F>
+void rewrite_tail(const Expr& e, Context& ctx, int width, std::string& out, F&& f) {
+  thread_local std::string scratch;
+  const std::size_t start = out.size();
+  e.eval(ctx, width, out);
+  scratch.assign(out, start, std::string::npos);
+  out.resize(start);
+  f(std::string_view(scratch), out);
+}
+
+}  // namespace
+
+// ---- Expr ----
+
+Expr Expr::column(std::string_view name) {
+  Expr e;
+  e.column_ = intern(name);
+  return e;
+}
+
+void Expr::eval(Context& ctx, int width, std::string& out) const {
+  if (column_ >= 0) {
+    out.append(ctx.text(column_));
+  } else if (fn_) {
+    fn_(ctx, width, out);
+  }
+}
+
+// ---- Context ----
+
+Context::Context(const Dataset& r) : rows(r) {
+  const std::size_t n = column_count();
+  handles_.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    handles_.push_back(rows.find_field(column_name(static_cast<int>(i))));
+}
+
+std::string_view Context::text(int id) const {
+  const auto i = static_cast<std::size_t>(id);
+  Field f = i < handles_.size() ? handles_[i] : rows.find_field(column_name(id));
+  if (!f) f = rows.field(column_name(id));  // raises the dataset's missing-field error
+  return rows.text(f);
+}
+
+bool Context::is_null(int id) const {
+  const auto i = static_cast<std::size_t>(id);
+  Field f = i < handles_.size() ? handles_[i] : rows.find_field(column_name(id));
+  if (!f) f = rows.field(column_name(id));
+  return rows.is_null(f);
+}
+
+Decimal Context::number(int id) const {
+  const auto i = static_cast<std::size_t>(id);
+  Field f = i < handles_.size() ? handles_[i] : rows.find_field(column_name(id));
+  if (!f) f = rows.field(column_name(id));
+  return rows.number(f);
+}
+
+std::int64_t Context::integer(int id) const {
+  const auto i = static_cast<std::size_t>(id);
+  Field f = i < handles_.size() ? handles_[i] : rows.find_field(column_name(id));
+  if (!f) f = rows.field(column_name(id));
+  return rows.integer(f);
+}
+
+const std::string& Context::value(std::string_view name) const {
+  for (const auto& [k, v] : values)
+    if (k == name) return v;
+  static const std::string kEmpty;
+  return kEmpty;
+}
+
+void Context::set_value(std::string_view name, std::string v) {
+  for (auto& [k, old] : values)
+    if (k == name) {
+      old = std::move(v);
+      return;
+    }
+  values.emplace_back(std::string(name), std::move(v));
+}
+
+// ---- expressions ----
+
+Expr col(std::string_view name) { return Expr::column(name); }
+
+Expr lit(std::string_view text) {
+  return Expr([s = std::string(text)](Context&, int, std::string& out) { out.append(s); });
+}
+
+Expr value(std::string_view name) {
+  return Expr([n = std::string(name)](Context& ctx, int, std::string& out) {
+    out.append(ctx.value(n));
+  });
+}
+
+Expr blanks() {
+  return Expr([](Context&, int w, std::string& out) { out.append(static_cast<std::size_t>(w), ' '); });
+}
+
+Expr zeros() {
+  return Expr([](Context&, int w, std::string& out) { out.append(static_cast<std::size_t>(w), '0'); });
+}
+
+namespace {
+Expr format_as(Expr e, char align) {
+  if (e.column_id() >= 0) {
+    const int id = e.column_id();
+    return Expr([id, align](Context& ctx, int w, std::string& out) {
+      append_field(out, ctx.text(id), align, w);
+    });
+  }
+  return Expr([e = std::move(e), align](Context& ctx, int w, std::string& out) {
+    rewrite_tail(e, ctx, w, out, [&](std::string_view v, std::string& o) { append_field(o, v, align, w); });
+  });
+}
+}  // namespace
+
+Expr N(Expr e) { return format_as(std::move(e), 'N'); }
+Expr A(Expr e) { return format_as(std::move(e), 'A'); }
+
+Expr pad_right(Expr e, int width) {
+  return Expr([e = std::move(e), width](Context& ctx, int w, std::string& out) {
+    const int target = width > 0 ? width : w;
+    const std::size_t start = out.size();
+    e.eval(ctx, w, out);
+    const std::size_t n = chars(std::string_view(out).substr(start));
+    if (n < static_cast<std::size_t>(target)) out.append(static_cast<std::size_t>(target) - n, ' ');
+  });
+}
+
+Expr pad_left_zeros(Expr e, int width) {
+  return Expr([e = std::move(e), width](Context& ctx, int w, std::string& out) {
+    const int target = width > 0 ? width : w;
+    rewrite_tail(e, ctx, w, out, [&](std::string_view v, std::string& o) { append_pad_left_zeros(o, v, target); });
+  });
+}
+
+Expr pad_right(Expr e) { return pad_right(std::move(e), 0); }
+Expr pad_left_zeros(Expr e) { return pad_left_zeros(std::move(e), 0); }
+
+Expr up(Expr e) {
+  return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
+    const std::size_t start = out.size();
+    e.eval(ctx, w, out);
+    for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_upper(out[i]);
+  });
+}
+
+Expr strip(Expr e) {
+  return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
+    const std::size_t start = out.size();
+    e.eval(ctx, w, out);
+    const std::string_view tail = std::string_view(out).substr(start);
+    bool plain = true;
+    for (char c : tail)
+      if (static_cast<unsigned char>(c) >= 0x80 || c == '"' || c == '\'') {
+        plain = false;
+        break;
+      }
+    if (plain) return;
+    std::string stripped = StripAccents(tail);
+    out.resize(start);
+    out.append(stripped);
+  });
+}
+
+Expr copy(Expr e, int n) {
+  return Expr([e = std::move(e), n](Context& ctx, int w, std::string& out) {
+    const std::size_t start = out.size();
+    e.eval(ctx, w, out);
+    const std::string_view tail = std::string_view(out).substr(start);
+    const std::size_t keep = is_ascii(tail) ? std::min<std::size_t>(tail.size(), static_cast<std::size_t>(n))
+                                            : utf8_offset(tail, static_cast<std::size_t>(n));
+    out.resize(start + keep);
+  });
+}
+
+Expr cut(Expr e) {
+  return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
+    const std::size_t start = out.size();
+    e.eval(ctx, w, out);
+    const std::string_view tail = std::string_view(out).substr(start);
+    const std::size_t keep = is_ascii(tail) ? std::min<std::size_t>(tail.size(), static_cast<std::size_t>(w))
+                                            : utf8_offset(tail, static_cast<std::size_t>(w));
+    out.resize(start + keep);
+  });
+}
+
+Expr trimmed(Expr e) {
+  return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
+    rewrite_tail(e, ctx, w, out, [](std::string_view v, std::string& o) { o.append(trim(v)); });
+  });
+}
+
+Expr concat(std::initializer_list<Expr> parts) {
+  return Expr([p = std::vector<Expr>(parts)](Context& ctx, int w, std::string& out) {
+    for (const auto& e : p) e.eval(ctx, w, out);
+  });
+}
+
+Expr record_number() {
+  return Expr([](Context& ctx, int, std::string& out) { out.append(std::to_string(ctx.record_number)); });
+}
+
+Expr previous_slice(int from, int to) {
+  return Expr([from, to](Context& ctx, int, std::string& out) {
+    const std::string_view prev = ctx.previous_record;
+    const std::size_t b = utf8_offset(prev, static_cast<std::size_t>(from - 1));
+    const std::size_t e = utf8_offset(prev, static_cast<std::size_t>(to));
+    out.append(prev.substr(b, e - b));
+  });
+}
+
+Expr when(std::function<bool(Context&)> condition, Expr then, Expr otherwise) {
+  return Expr([c = std::move(condition), t = std::move(then), o = std::move(otherwise)](
+                  Context& ctx, int w, std::string& out) { (c(ctx) ? t : o).eval(ctx, w, out); });
+}
+
+Expr rule(std::function<void(Context&, int, std::string&)> fn) { return Expr(std::move(fn)); }
+
+// ---- Record ----
+
+Record::Record(std::string name, int width, std::vector<FieldDef> fields)
+    : name_(std::move(name)), width_(width), fields_(std::move(fields)) {
+  check_tiles();
+}
+
+void Record::check_tiles() const {
+  int next = 1;
+  for (const auto& f : fields_) {
+    if (f.from != next)
+      throw LayoutError(name_ + ": field " + std::to_string(f.from) + "-" + std::to_string(f.to) +
+                        (f.from > next ? " leaves a gap at " : " overlaps at ") + std::to_string(next));
+    if (f.to < f.from)
+      throw LayoutError(name_ + ": field " + std::to_string(f.from) + "-" + std::to_string(f.to) +
+                        " ends before it starts");
+    next = f.to + 1;
+  }
+  if (next != width_ + 1)
+    throw LayoutError(name_ + ": fields end at " + std::to_string(next - 1) + ", record width is " +
+                      std::to_string(width_));
+}
+
+Record Record::with(std::string name, std::vector<FieldDef> changes) const {
+  std::sort(changes.begin(), changes.end(), [](const FieldDef& a, const FieldDef& b) { return a.from < b.from; });
+  for (std::size_t i = 1; i < changes.size(); ++i)
+    if (changes[i].from <= changes[i - 1].to)
+      throw LayoutError(name + ": changes " + std::to_string(changes[i - 1].from) + "-" +
+                        std::to_string(changes[i - 1].to) + " and " + std::to_string(changes[i].from) +
+                        "-" + std::to_string(changes[i].to) + " overlap");
+  std::vector<FieldDef> merged;
+  for (const auto& f : fields_) {
+    bool replaced = false;
+    for (const auto& c : changes) {
+      if (c.to < f.from || c.from > f.to) continue;
+      replaced = true;
+    }
+    if (!replaced) merged.push_back(f);
+  }
+  // Each change must cover whole base fields: the base boundaries must match its ends.
+  for (const auto& c : changes) {
+    bool starts = false, ends = false;
+    for (const auto& f : fields_) {
+      if (f.from == c.from) starts = true;
+      if (f.to == c.to) ends = true;
+    }
+    const bool inside_split = [&] {
+      // A change may also be one piece of a base field split into several changes: then the
+      // changes together must cover that base field exactly.
+      for (const auto& f : fields_) {
+        if (c.from < f.from || c.to > f.to) continue;
+        int next = f.from;
+        for (const auto& d : changes) {
+          if (d.from < f.from || d.to > f.to) continue;
+          if (d.from != next) return false;
+          next = d.to + 1;
+        }
+        return next == f.to + 1;
+      }
+      return false;
+    }();
+    if (!(starts && ends) && !inside_split)
+      throw LayoutError(name + ": change " + std::to_string(c.from) + "-" + std::to_string(c.to) +
+                        " cuts a field of " + name_);
+  }
+  merged.insert(merged.end(), changes.begin(), changes.end());
+  std::sort(merged.begin(), merged.end(), [](const FieldDef& a, const FieldDef& b) { return a.from < b.from; });
+  return Record(std::move(name), width_, std::move(merged));
+}
+
+Record Record::extended(std::string name, int width, std::vector<FieldDef> more) const {
+  std::vector<FieldDef> all = fields_;
+  all.insert(all.end(), more.begin(), more.end());
+  return Record(std::move(name), width, std::move(all));
+}
+
+void Record::build(Context& ctx, std::string& out) const {
+  out.clear();
+  for (const auto& f : fields_) f.content.eval(ctx, f.width(), out);
+}
+
+// ---- registry ----
+
+namespace {
+std::vector<RegisteredRecord>& registry() {
+  static std::vector<RegisteredRecord> r;
+  return r;
+}
+}  // namespace
+
+bool register_records(std::string layout, std::vector<const Record*> records) {
+  for (const Record* r : records) registry().push_back({layout, r});
+  return true;
+}
+
+const std::vector<RegisteredRecord>& registered_records() { return registry(); }
+
+}  // namespace cobranca::layout

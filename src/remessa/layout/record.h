@@ -1,0 +1,154 @@
+// Records of the remittance layouts, declared as field tables.
+//
+// A record is its list of fields in position order; each field is {from, to, content}, with
+// 1-based inclusive positions as in the banks' manuals, and a content expression that writes
+// the field's text. The fields of a record must tile it: the first starts at 1, each starts
+// where the previous ended, the last ends at the record's width. check_tiles() enforces this
+// for every registered record.
+//
+// A variant layout is its base record plus its differences: base.with({...}) replaces whole
+// base fields (one field by one, several by one, or one by several) and rejects a change that
+// cuts a base field or overlaps another change.
+//
+// Two formatting families are kept apart, as in the manuals:
+//   N(e), A(e)            FormatField: trims, fills ("0" in front / blanks after) and cuts
+//                         to the field's width;
+//   pad_left_zeros(e),    PadLeftZeros / PadRight: fill only, never shorten: a longer value
+//   pad_right(e)          overflows the field and shifts the rest of the record.
+// Text transforms: up(e) upper-cases a to z only, strip(e) is StripAccents, copy(e, n) the
+// first n characters (not trimmed), cut(e) the first width characters.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/decimal.h"
+#include "common/errors.h"
+#include "library/dataset.h"
+
+namespace cobranca::layout {
+
+class LayoutError : public Error {
+ public:
+  using Error::Error;
+};
+
+struct Context;
+
+// A content expression: appends its text for the current row to out. `width` is the width of
+// the field it fills (formats use it; most texts ignore it).
+class Expr {
+ public:
+  using Fn = std::function<void(Context&, int width, std::string& out)>;
+  Expr() = default;
+  Expr(Fn fn) : fn_(std::move(fn)) {}  // NOLINT: expressions compose implicitly
+  // Plain column read (resolved once per run).
+  static Expr column(std::string_view name);
+
+  void eval(Context& ctx, int width, std::string& out) const;
+  int column_id() const { return column_; }
+
+ private:
+  Fn fn_;
+  int column_ = -1;
+};
+
+// Generator state visible to the field contents: the current row, the running record
+// number and whatever the layout computes once per file.
+struct Context {
+  explicit Context(const Dataset& rows);
+
+  const Dataset& rows;
+  // Running record number kept by generators that count their own records.
+  std::int64_t record_number = 0;
+  // Values a layout computes once (company identification, address text, ...), by name.
+  std::vector<std::pair<std::string, std::string>> values;
+  // The last record written by the generator (for records that repeat its fields).
+  std::string previous_record;
+
+  std::string_view text(int column_id) const;
+  bool is_null(int column_id) const;
+  Decimal number(int column_id) const;
+  std::int64_t integer(int column_id) const;
+  const std::string& value(std::string_view name) const;
+  void set_value(std::string_view name, std::string v);
+
+ private:
+  std::vector<Field> handles_;
+};
+
+// Column reference by its database name.
+Expr col(std::string_view name);
+Expr lit(std::string_view text);
+// Text of a value computed once per file (Context::set_value).
+Expr value(std::string_view name);
+Expr blanks();  // the field's width in blanks
+Expr zeros();   // the field's width in zeros
+Expr N(Expr e);
+Expr A(Expr e);
+Expr pad_right(Expr e);
+Expr pad_left_zeros(Expr e);
+Expr pad_right(Expr e, int width);
+Expr pad_left_zeros(Expr e, int width);
+Expr up(Expr e);
+Expr strip(Expr e);
+Expr copy(Expr e, int n);
+Expr cut(Expr e);
+Expr trimmed(Expr e);
+Expr concat(std::initializer_list<Expr> parts);
+// The running record number, as digits.
+Expr record_number();
+// Characters from..to (1-based) of the previous record written.
+Expr previous_slice(int from, int to);
+// Conditional content.
+Expr when(std::function<bool(Context&)> condition, Expr then, Expr otherwise);
+// Free rule: a function of the context that writes its text.
+Expr rule(std::function<void(Context&, int width, std::string& out)> fn);
+
+struct FieldDef {
+  int from;
+  int to;
+  Expr content;
+  int width() const { return to - from + 1; }
+};
+
+class Record {
+ public:
+  Record(std::string name, int width, std::vector<FieldDef> fields);
+
+  // This record with fields replaced (see the header comment); checked at once.
+  Record with(std::string name, std::vector<FieldDef> changes) const;
+  // This record followed by more fields, up to a new width.
+  Record extended(std::string name, int width, std::vector<FieldDef> more) const;
+
+  const std::string& name() const { return name_; }
+  int width() const { return width_; }
+  const std::vector<FieldDef>& fields() const { return fields_; }
+
+  // Assembles the record for the current row into out (cleared first).
+  void build(Context& ctx, std::string& out) const;
+
+  // LayoutError unless the fields start at 1, follow each other without gap or overlap, and
+  // end at the width.
+  void check_tiles() const;
+
+ private:
+  std::string name_;
+  int width_;
+  std::vector<FieldDef> fields_;
+};
+
+// Every record of every layout, for the table check.
+struct RegisteredRecord {
+  std::string layout;
+  const Record* record;
+};
+bool register_records(std::string layout, std::vector<const Record*> records);
+const std::vector<RegisteredRecord>& registered_records();
+
+}  // namespace cobranca::layout
