@@ -1,0 +1,70 @@
+// The remessa command: exit statuses and messages on good and bad input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "golden_support.h"
+
+namespace cobranca {
+namespace {
+
+struct CliResult {
+  int status;
+  std::string err;
+};
+
+CliResult run_cli(const std::string& args) {
+  const auto dir = std::filesystem::temp_directory_path() / ("cobranca-cli-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string err = (dir / "stderr").string();
+  const int rc = std::system((std::string(COBRANCA_CLI_PATH) + " " + args + " 2>" + err).c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, testing::read_bytes(err)};
+}
+
+std::string write_temp(const std::string& name, const std::string& text) {
+  const auto p = std::filesystem::temp_directory_path() / ("cobranca-cli-" + std::to_string(::getpid())) / name;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+  return p.string();
+}
+
+TEST(RemessaCommand, ExitStatusesAndMessages) {
+  const std::string good = testing::source_path("tests/golden/remessa/bradesco/two-titles.json");
+  const std::string out = write_temp("out.rem", "");
+  const std::string bad_json = write_temp("bad.json", "{\"layout_index\": 1,\n \"datasets\": {\"qryRemessaCNAB400\": [ {\"VALOR\": } ]}}");
+  const std::string bad_column = write_temp("col.json", R"({"datasets": {"qryRemessaCNAB400": [{"VALORX": "1"}]}})");
+  const std::string csv = write_temp("rows.csv", "VALOR,NOME_EMPRESA\r\n0000000001000,\"Empresa, \"\"A\"\"\"\r\n");
+  struct Case {
+    const char* id;
+    std::string args;
+    int status;
+    const char* err_contains;
+  };
+  const Case cases[] = {
+      {"good", "remessa bradesco " + good + " -o " + out, 0, "written to"},
+      {"index 0", "remessa bradesco " + good + " -o " + out + " --layout-index 0", 3,
+       ".:: Erro ::. Layout \"CNAB240\" não disponível para o Banco Bradesco."},
+      {"unknown layout", "remessa nobank " + good + " -o " + out, 2, "unknown remittance layout nobank"},
+      {"malformed json", "remessa bradesco " + bad_json + " -o " + out, 2, "line 2, column"},
+      {"unknown column", "remessa bradesco " + bad_column + " -o " + out, 2,
+       "unknown column VALORX in qryRemessaCNAB400"},
+      {"missing request", "remessa bradesco /nonexistent.json -o " + out, 2, "cannot read request file"},
+      {"csv rows", "remessa bradesco --rows " + csv + " -o " + out, 0, "1 rows"},
+      {"unwritable output", "remessa bradesco " + good + " -o /nonexistent/dir/x.rem", 1, "Cannot create file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto r = run_cli(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
+  }
+  // The refused run leaves the output empty.
+  run_cli("remessa bradesco " + good + " -o " + out + " --layout-index 3");
+  EXPECT_EQ(std::filesystem::file_size(out), 0u);
+}
+
+}  // namespace
+}  // namespace cobranca
