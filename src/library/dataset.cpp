@@ -30,23 +30,32 @@ Value Dataset::value(Field f) const {
   return Value(std::string(text(f)));
 }
 
+namespace {
+// Reads a number from a text cell without copying it.
+std::optional<Decimal> text_number(std::string_view s) {
+  if (trim(s).empty()) return Decimal();
+  return Decimal::parse(s);
+}
+}  // namespace
+
 Decimal Dataset::number(Field f) const {
-  const Value v = value(f);
+  if (is_null(f)) return Decimal();
+  if (const auto d = text_number(text(f))) return *d;
+  throw DataError("'" + std::string(text(f)) + "' is not a valid floating point value");
+}
+
+std::int64_t Dataset::integer(Field f) const { return number(f).round_half_even(0).units(); }
+
+Decimal number_of_value(const Value& v) {
   if (const auto* d = std::get_if<Decimal>(&v)) return *d;
   if (const auto* i = std::get_if<std::int64_t>(&v)) return Decimal(*i);
   if (cobranca::is_null(v)) return Decimal();
   const std::string s = value_text(v);
-  if (trim(s).empty()) return Decimal();
-  const auto parsed = Decimal::parse(s);
-  if (!parsed) throw DataError("'" + s + "' is not a valid floating point value");
-  return *parsed;
+  if (const auto d = text_number(s)) return *d;
+  throw DataError("'" + s + "' is not a valid floating point value");
 }
 
-std::int64_t Dataset::integer(Field f) const {
-  const Value v = value(f);
-  if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
-  return number(f).round_half_even(0).units();
-}
+
 
 std::optional<DateTime> Dataset::datetime(Field f) const {
   const Value v = value(f);

@@ -20,6 +20,9 @@ struct Field {
   explicit operator bool() const { return index >= 0; }
 };
 
+// Number held by a value: decimals and integers as they are, texts parsed, null as 0.
+Decimal number_of_value(const Value& v);
+
 class Dataset {
  public:
   virtual ~Dataset() = default;
@@ -44,11 +47,11 @@ class Dataset {
   virtual Value value(Field f) const;
   // Number read: text converted with '.' as the decimal separator; empty or null is 0;
   // a text that is no number raises DataError.
-  Decimal number(Field f) const;
+  virtual Decimal number(Field f) const;
   // Integer read: as number, rounded half-even to a whole number.
-  std::int64_t integer(Field f) const;
+  virtual std::int64_t integer(Field f) const;
   // Date-time read: ISO text; null when empty.
-  std::optional<DateTime> datetime(Field f) const;
+  virtual std::optional<DateTime> datetime(Field f) const;
 
   // Convenience reads by name (resolve once in loops instead).
   std::string_view text(std::string_view column) const { return text(field(column)); }
