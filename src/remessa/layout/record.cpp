@@ -65,6 +65,12 @@ Expr Expr::column(std::string_view name) {
   return e;
 }
 
+Expr Expr::constant(std::function<std::string(int)> text) {
+  Expr e([text](Context&, int w, std::string& out) { out.append(text(w)); });
+  e.constant_ = std::move(text);
+  return e;
+}
+
 void Expr::eval(Context& ctx, int width, std::string& out) const {
   if (column_ >= 0) {
     out.append(ctx.text(column_));
@@ -75,40 +81,25 @@ void Expr::eval(Context& ctx, int width, std::string& out) const {
 
 // ---- Context ----
 
-Context::Context(const Dataset& r) : rows(r) {
-  const std::size_t n = column_count();
-  handles_.reserve(n);
-  for (std::size_t i = 0; i < n; ++i)
-    handles_.push_back(rows.find_field(column_name(static_cast<int>(i))));
+Context::Context(const Dataset& r) : rows(r) {}
+
+Field Context::handle(int id) const {
+  const auto i = static_cast<std::size_t>(id);
+  if (i >= handles_.size()) {
+    handles_.resize(column_count());
+    resolved_.resize(column_count());
+  }
+  if (!resolved_[i]) {
+    handles_[i] = rows.field(column_name(id));
+    resolved_[i] = true;
+  }
+  return handles_[i];
 }
 
-std::string_view Context::text(int id) const {
-  const auto i = static_cast<std::size_t>(id);
-  Field f = i < handles_.size() ? handles_[i] : rows.find_field(column_name(id));
-  if (!f) f = rows.field(column_name(id));  // raises the dataset's missing-field error
-  return rows.text(f);
-}
-
-bool Context::is_null(int id) const {
-  const auto i = static_cast<std::size_t>(id);
-  Field f = i < handles_.size() ? handles_[i] : rows.find_field(column_name(id));
-  if (!f) f = rows.field(column_name(id));
-  return rows.is_null(f);
-}
-
-Decimal Context::number(int id) const {
-  const auto i = static_cast<std::size_t>(id);
-  Field f = i < handles_.size() ? handles_[i] : rows.find_field(column_name(id));
-  if (!f) f = rows.field(column_name(id));
-  return rows.number(f);
-}
-
-std::int64_t Context::integer(int id) const {
-  const auto i = static_cast<std::size_t>(id);
-  Field f = i < handles_.size() ? handles_[i] : rows.find_field(column_name(id));
-  if (!f) f = rows.field(column_name(id));
-  return rows.integer(f);
-}
+std::string_view Context::text(int id) const { return rows.text(handle(id)); }
+bool Context::is_null(int id) const { return rows.is_null(handle(id)); }
+Decimal Context::number(int id) const { return rows.number(handle(id)); }
+std::int64_t Context::integer(int id) const { return rows.integer(handle(id)); }
 
 const std::string& Context::value(std::string_view name) const {
   for (const auto& [k, v] : values)
@@ -131,7 +122,7 @@ void Context::set_value(std::string_view name, std::string v) {
 Expr col(std::string_view name) { return Expr::column(name); }
 
 Expr lit(std::string_view text) {
-  return Expr([s = std::string(text)](Context&, int, std::string& out) { out.append(s); });
+  return Expr::constant([s = std::string(text)](int) { return s; });
 }
 
 Expr value(std::string_view name) {
@@ -141,11 +132,11 @@ Expr value(std::string_view name) {
 }
 
 Expr blanks() {
-  return Expr([](Context&, int w, std::string& out) { out.append(static_cast<std::size_t>(w), ' '); });
+  return Expr::constant([](int w) { return std::string(static_cast<std::size_t>(w), ' '); });
 }
 
 Expr zeros() {
-  return Expr([](Context&, int w, std::string& out) { out.append(static_cast<std::size_t>(w), '0'); });
+  return Expr::constant([](int w) { return std::string(static_cast<std::size_t>(w), '0'); });
 }
 
 namespace {
@@ -270,6 +261,20 @@ Expr rule(std::function<void(Context&, int, std::string&)> fn) { return Expr(std
 Record::Record(std::string name, int width, std::vector<FieldDef> fields)
     : name_(std::move(name)), width_(width), fields_(std::move(fields)) {
   check_tiles();
+  prepare();
+}
+
+void Record::prepare() {
+  plan_.clear();
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const FieldDef& f = fields_[i];
+    if (f.content.is_constant()) {
+      if (plan_.empty() || plan_.back().field >= 0) plan_.push_back({-1, {}});
+      plan_.back().text += f.content.constant_text(f.width());
+    } else {
+      plan_.push_back({static_cast<int>(i), {}});
+    }
+  }
 }
 
 void Record::check_tiles() const {
@@ -343,7 +348,14 @@ Record Record::extended(std::string name, int width, std::vector<FieldDef> more)
 
 void Record::build(Context& ctx, std::string& out) const {
   out.clear();
-  for (const auto& f : fields_) f.content.eval(ctx, f.width(), out);
+  for (const auto& step : plan_) {
+    if (step.field >= 0) {
+      const FieldDef& f = fields_[static_cast<std::size_t>(step.field)];
+      f.content.eval(ctx, f.width(), out);
+    } else {
+      out.append(step.text);
+    }
+  }
 }
 
 // ---- registry ----

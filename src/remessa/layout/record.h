@@ -50,12 +50,18 @@ class Expr {
   // Plain column read (resolved once per run).
   static Expr column(std::string_view name);
 
+  // Text that does not depend on the row (literals, blanks, zeros); set by those helpers.
+  static Expr constant(std::function<std::string(int width)> text);
+  bool is_constant() const { return static_cast<bool>(constant_); }
+  std::string constant_text(int width) const { return constant_(width); }
+
   void eval(Context& ctx, int width, std::string& out) const;
   int column_id() const { return column_; }
 
  private:
   Fn fn_;
   int column_ = -1;
+  std::function<std::string(int)> constant_;
 };
 
 // Generator state visible to the field contents: the current row, the running record
@@ -79,7 +85,11 @@ struct Context {
   void set_value(std::string_view name, std::string v);
 
  private:
-  std::vector<Field> handles_;
+  // Handle of a column, resolved on first use and kept for the run; raises the dataset's
+  // missing-field error for a column it does not have.
+  Field handle(int column_id) const;
+  mutable std::vector<Field> handles_;
+  mutable std::vector<bool> resolved_;
 };
 
 // Column reference by its database name.
@@ -138,9 +148,17 @@ class Record {
   void check_tiles() const;
 
  private:
+  void prepare();
+
   std::string name_;
   int width_;
   std::vector<FieldDef> fields_;
+  // Assembly plan: runs of constant fields joined into one text, other fields evaluated.
+  struct Step {
+    int field;  // index into fields_, -1 for a constant run
+    std::string text;
+  };
+  std::vector<Step> plan_;
 };
 
 // Every record of every layout, for the table check.
