@@ -10,9 +10,6 @@ namespace cobranca::remessa::bradesco {
 
 using namespace layout;
 
-namespace {
-
-// Whole number of cents as text; a value with decimals keeps them.
 std::string amount_text(Decimal d) {
   if (d.round_half_even(0) == d) return std::to_string(d.round_half_even(0).units());
   return d.to_string();
@@ -24,7 +21,27 @@ bool discounted_with_abatement(Context& ctx) {
   return ctx.number(only_abatement).is_zero() && ctx.number(tipo_cobranca) == Decimal(2);
 }
 
-}  // namespace
+Record with_invoice_key(const Record& detail, std::string name) {
+  return detail.extended(std::move(name), 444, {
+      {401, 444, pad_left_zeros(col("CHAVE_ACESSO_NFE"))},
+  });
+}
+
+bool accept_layout(Generation& g) {
+  switch (g.layout_index()) {
+    case kLayoutCnab240Febraban:
+      g.refuse("Layout \"CNAB240\" não disponível para o Banco Bradesco.");
+      g.close();
+      return false;
+    case kLayoutCnab400:
+    case kLayoutCnab444:
+      return true;
+    default:
+      g.refuse("Layout não disponível para o Banco Bradesco.");
+      g.close();
+      return false;
+  }
+}
 
 std::string company_identification(const Context& ctx) {
   static const int carteira = col("CARTEIRA_IMPRESSAO").column_id();
@@ -165,9 +182,7 @@ const Record& detail() {
 }
 
 const Record& detail_444() {
-  static const Record r = detail().extended("bradesco detail 444", 444, {
-      {401, 444, pad_left_zeros(col("CHAVE_ACESSO_NFE"))},
-  });
+  static const Record r = with_invoice_key(detail(), "bradesco detail 444");
   return r;
 }
 
@@ -187,17 +202,7 @@ const bool registered = register_records("bradesco", {&header(), &detail(), &det
 void write(RemittanceRequest& request, Session&) {
   static const int layout_remessa = col("LAYOUT_REMESSA").column_id();
   Generation g(request);
-  switch (g.layout_index()) {
-    case kLayoutCnab240Febraban:
-      g.refuse("Layout \"CNAB240\" não disponível para o Banco Bradesco.");
-      return g.close();
-    case kLayoutCnab400:
-    case kLayoutCnab444:
-      break;
-    default:
-      g.refuse("Layout não disponível para o Banco Bradesco.");
-      return g.close();
-  }
+  if (!accept_layout(g)) return;
   g.ctx.set_value("company_identification", company_identification(g.ctx));
   g.write(header());
   for (; !g.rows.eof(); g.rows.next())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "library/request.h"
+#include "remessa/layout/generation.h"
 #include "remessa/layout/record.h"
 #include "session/session.h"
 
@@ -20,6 +21,16 @@ layout::Expr discount();
 layout::Expr abatement();
 // Company identification computed from the first row (portfolio, agency, account, digit).
 std::string company_identification(const layout::Context& ctx);
+// Discounted collection whose title has more than an abatement instruction: the discount field
+// then carries discount plus abatement.
+bool discounted_with_abatement(layout::Context& ctx);
+// A number of cents as text: digits only when whole.
+std::string amount_text(Decimal cents);
+// The record followed by the electronic invoice key in 401-444 (LAYOUT_REMESSA 2).
+layout::Record with_invoice_key(const layout::Record& detail, std::string name);
+// The layout-index check shared by the Bradesco generators; false when refused (the error box
+// was shown and the file closed, empty).
+bool accept_layout(layout::Generation& g);
 
 void write(RemittanceRequest& request, Session& session);
 void write_sifra(RemittanceRequest& request, Session& session);

@@ -14,17 +14,6 @@ using namespace layout;
 
 namespace {
 
-std::string amount_text(Decimal d) {
-  if (d.round_half_even(0) == d) return std::to_string(d.round_half_even(0).units());
-  return d.to_string();
-}
-
-bool discounted_with_abatement(Context& ctx) {
-  static const int only_abatement = col("POSSUE_APENAS_INST_ABATIMENTO").column_id();
-  static const int tipo_cobranca = col("TIPO_COBRANCA").column_id();
-  return ctx.number(only_abatement).is_zero() && ctx.number(tipo_cobranca) == Decimal(2);
-}
-
 // ---- Sifra: invoice number, joined address, running numbers, invoice record ----
 
 const Record& sifra_detail() {
@@ -40,9 +29,7 @@ const Record& sifra_detail() {
 }
 
 const Record& sifra_detail_444() {
-  static const Record r = sifra_detail().extended("sifra detail 444", 444, {
-      {401, 444, pad_left_zeros(col("CHAVE_ACESSO_NFE"))},
-  });
+  static const Record r = with_invoice_key(sifra_detail(), "sifra detail 444");
   return r;
 }
 
@@ -99,9 +86,7 @@ const Record& sacador_detail() {
 }
 
 const Record& sacador_detail_444() {
-  static const Record r = sacador_detail().extended("sacador detail 444", 444, {
-      {401, 444, pad_left_zeros(col("CHAVE_ACESSO_NFE"))},
-  });
+  static const Record r = with_invoice_key(sacador_detail(), "sacador detail 444");
   return r;
 }
 
@@ -113,9 +98,7 @@ const Record& registro7_detail() {
 }
 
 const Record& registro7_detail_444() {
-  static const Record r = registro7_detail().extended("sacador registro 7 detail 444", 444, {
-      {401, 444, pad_left_zeros(col("CHAVE_ACESSO_NFE"))},
-  });
+  static const Record r = with_invoice_key(registro7_detail(), "sacador registro 7 detail 444");
   return r;
 }
 
@@ -136,23 +119,6 @@ const bool registered = register_records(
     "bradesco variants",
     {&sifra_detail(), &sifra_detail_444(), &sifra_invoice(), &numbered_trailer(), &factoring_detail(),
      &sacador_detail(), &sacador_detail_444(), &registro7_detail(), &registro7_detail_444(), &registro7()});
-
-// The Bradesco layout-index check; false when refused (the file is then closed, empty).
-bool accept_layout(Generation& g) {
-  switch (g.layout_index()) {
-    case kLayoutCnab240Febraban:
-      g.refuse("Layout \"CNAB240\" não disponível para o Banco Bradesco.");
-      g.close();
-      return false;
-    case kLayoutCnab400:
-    case kLayoutCnab444:
-      return true;
-    default:
-      g.refuse("Layout não disponível para o Banco Bradesco.");
-      g.close();
-      return false;
-  }
-}
 
 int layout_remessa(Context& ctx) {
   static const int id = col("LAYOUT_REMESSA").column_id();
