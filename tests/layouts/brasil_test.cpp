@@ -397,6 +397,18 @@ TEST(Exports, CommandLineWritesTheRemittance) {
     EXPECT_NE(listing.find(std::string("  ") + suffix), std::string::npos) << suffix;
 }
 
+TEST(Exports, ExampleRequestsWriteWholeRecords) {
+  for (const char* suffix :
+       {"brasil", "brasil_cbr641_7pos", "fidcs_exodus", "intercap", "indusval", "voiter", "prosper"}) {
+    SCOPED_TRACE(suffix);
+    const Outcome r = run(suffix, read_bytes(std::string(COBRANCA_SOURCE_DIR) + "/examples/remessa/" + suffix + ".json"));
+    EXPECT_TRUE(r.boxes.empty());
+    const auto lines = lines_of(r.bytes);
+    EXPECT_GE(lines.size(), 4u);
+    for (const auto& l : lines) EXPECT_EQ(l.size(), 400u) << l;
+  }
+}
+
 TEST(Records, EveryRecordTilesItsWidth) {
   int seen = 0;
   for (const auto& r : layout::registered_records()) {
