@@ -23,6 +23,8 @@ set(COBRANCA_CORE_SOURCES
   # remittance layouts, one folder per family
   src/remessa/bradesco/bradesco.cpp
   src/remessa/bradesco/variants.cpp
+  src/remessa/brasil/brasil.cpp
+  src/remessa/fidc_cnab400/fidc_cnab400.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

@@ -3,3 +3,5 @@
 
 #include "library/layouts.h"
 #include "remessa/bradesco/bradesco.h"
+#include "remessa/brasil/brasil.h"
+#include "remessa/fidc_cnab400/fidc_cnab400.h"
