@@ -23,6 +23,8 @@ set(COBRANCA_CORE_SOURCES
   # remittance layouts, one folder per family
   src/remessa/bradesco/bradesco.cpp
   src/remessa/bradesco/variants.cpp
+  src/remessa/cnab240/cnab240.cpp
+  src/remessa/cnab240/correspondente.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

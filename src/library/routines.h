@@ -3,3 +3,4 @@
 
 #include "library/layouts.h"
 #include "remessa/bradesco/bradesco.h"
+#include "remessa/cnab240/cnab240.h"
