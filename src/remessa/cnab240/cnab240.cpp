@@ -244,6 +244,7 @@ const Record& segment_p_756() {
 
 const Record& segment_p_341() {
   static const Record r = segment_p().with("cnab240 segment P, bank 341", {
+      { 18,  37, account_block_341(" ")},
       { 58,  62, lit("00000")},
       { 63,  77, concat({ex(up(copy(col("NUMERO_TITULO"), 10)), 10), spaces(5)})},
       {118, 118, lit("0")},
