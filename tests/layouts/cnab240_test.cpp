@@ -2,9 +2,11 @@
 // layout index, the batch structure of every CNAB 240 file, and the refused indexes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "golden_support.h"
 
 namespace cobranca {
@@ -137,6 +139,30 @@ TEST(CorrespondentRemittance, RecordNumbersRunOnFromTheFirstRow) {
       EXPECT_EQ(kind + lines[i].substr(394), c.kinds_and_numbers[i]) << "record " << i + 1;
     }
   }
+}
+
+// The remittance bank of the correspondent layout is the dataset's parameter: without it the
+// data layer's error reaches the host, and the file is left empty.
+TEST(CorrespondentRemittance, MissingBankParameterReachesTheHost) {
+  host::RemittanceScreen screen;
+  host::load_request_json_text(R"({"layout_index": 1, "datasets": {"qryRemessaCNAB400": [{"SEQUENCIAL_LINHA": "000002"}]}})",
+                               "inline", screen);
+  const auto out = std::filesystem::temp_directory_path() / ("cobranca-autbank-" + std::to_string(::getpid()) + ".rem");
+  screen.output_file = out.string();
+  host::RecordingUi ui;
+  screen.user_interface = &ui;
+  Session session(Settings{});
+  const RemittanceLayout* layout = find_remittance_layout("correspondente_autbank");
+  ASSERT_NE(layout, nullptr);
+  try {
+    layout->routine(screen, session);
+    ADD_FAILURE() << "no error";
+  } catch (const DataError& e) {
+    EXPECT_STREQ(e.what(), "qryRemessaCNAB400: Parameter 'CODIGO_BANCO' not found");
+  }
+  EXPECT_EQ(read_bytes(out.string()), "");
+  EXPECT_TRUE(ui.boxes.empty());
+  std::filesystem::remove(out);
 }
 
 struct Refusal {
