@@ -25,6 +25,8 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/bradesco/variants.cpp
   src/remessa/brasil/brasil.cpp
   src/remessa/fidc_cnab400/fidc_cnab400.cpp
+  src/remessa/cnab240/cnab240.cpp
+  src/remessa/cnab240/correspondente.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

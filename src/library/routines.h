@@ -5,3 +5,4 @@
 #include "remessa/bradesco/bradesco.h"
 #include "remessa/brasil/brasil.h"
 #include "remessa/fidc_cnab400/fidc_cnab400.h"
+#include "remessa/cnab240/cnab240.h"
