@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,18 @@ std::string utf8_to_cp1252(std::string_view in);
 void cp1252_to_utf8(std::string_view in, std::string& out);
 std::string cp1252_to_utf8(std::string_view in);
 
+// True when every byte is below 0x80; eight bytes at a time.
 inline bool is_ascii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t acc = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    acc |= w;
+  }
+  for (; n > 0; ++p, --n) acc |= static_cast<unsigned char>(*p);
+  return (acc & 0x8080808080808080ULL) == 0;
 }
 
 // ASCII-only case mapping (the letters a-z and A-Z).

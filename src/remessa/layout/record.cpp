@@ -81,18 +81,12 @@ void Expr::eval(Context& ctx, int width, std::string& out) const {
 
 // ---- Context ----
 
-Context::Context(const Dataset& r) : rows(r) {}
+Context::Context(const Dataset& r) : rows(r), handles_(column_count(), Field{-2}) {}
 
 Field Context::handle(int id) const {
   const auto i = static_cast<std::size_t>(id);
-  if (i >= handles_.size()) {
-    handles_.resize(column_count());
-    resolved_.resize(column_count());
-  }
-  if (!resolved_[i]) {
-    handles_[i] = rows.field(column_name(id));
-    resolved_[i] = true;
-  }
+  if (i >= handles_.size()) handles_.resize(column_count(), Field{-2});
+  if (handles_[i].index == -2) handles_[i] = rows.field(column_name(id));
   return handles_[i];
 }
 

@@ -88,8 +88,7 @@ struct Context {
   // Handle of a column, resolved on first use and kept for the run; raises the dataset's
   // missing-field error for a column it does not have.
   Field handle(int column_id) const;
-  mutable std::vector<Field> handles_;
-  mutable std::vector<bool> resolved_;
+  mutable std::vector<Field> handles_;  // index -2: not resolved yet
 };
 
 // Column reference by its database name.
