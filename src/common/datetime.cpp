@@ -71,13 +71,10 @@ std::optional<DateTime> DateTime::parse_iso(std::string_view t) {
 }
 
 int DateTime::expand_two_digit_year(int yy, int current_year) {
-  // Window of 50 years: the century is chosen so that the year lies within
-  // (current - 50, current + 50].
-  const int century = current_year - current_year % 100;
-  int year = century + yy;
-  const int pivot = current_year - 50;
-  if (year <= pivot) year += 100;
-  if (year > pivot + 100) year -= 100;
+  // Window of 50 years: the year lies within [current - 50, current + 50).
+  const int base = current_year - 50;
+  int year = base - base % 100 + yy;
+  if (year < base) year += 100;
   return year;
 }
 
