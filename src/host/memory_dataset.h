@@ -56,6 +56,8 @@ class TextTable : public Dataset {
   std::size_t row_count() const override;
 
   Field find_field(std::string_view column) const override;
+  using Dataset::is_null;
+  using Dataset::text;
   bool is_null(Field f) const override;
   std::string_view text(Field f) const override;
 
@@ -103,6 +105,8 @@ class RowTable : public Dataset {
   std::size_t row_count() const override { return rows_.size(); }
 
   Field find_field(std::string_view column) const override;
+  using Dataset::is_null;
+  using Dataset::text;
   bool is_null(Field f) const override;
   std::string_view text(Field f) const override;
   Value value(Field f) const override;
