@@ -229,9 +229,7 @@ struct CsvState {
   std::string error;
 };
 
-void csv_field(void* s, std::size_t len, void* data) {
-  auto* st = static_cast<CsvState*>(data);
-  if (!st->error.empty()) return;
+void csv_field_checked(CsvState* st, void* s, std::size_t len) {
   std::string_view v(static_cast<const char*>(s), len);
   if (st->in_header) {
     std::string name(trim(v));
@@ -249,9 +247,7 @@ void csv_field(void* s, std::size_t len, void* data) {
   ++st->col;
 }
 
-void csv_row(int, void* data) {
-  auto* st = static_cast<CsvState*>(data);
-  if (!st->error.empty()) return;
+void csv_row_checked(CsvState* st) {
   if (st->in_header) {
     st->table->set_input_columns(st->header);
     st->in_header = false;
@@ -263,13 +259,35 @@ void csv_row(int, void* data) {
   ++st->line;
 }
 
+// The parser is C: the callbacks record an error instead of throwing through it.
+void csv_field(void* s, std::size_t len, void* data) {
+  auto* st = static_cast<CsvState*>(data);
+  if (!st->error.empty()) return;
+  try {
+    csv_field_checked(st, s, len);
+  } catch (const std::exception& e) {
+    st->error = e.what();
+  }
+}
+
+void csv_row(int, void* data) {
+  auto* st = static_cast<CsvState*>(data);
+  if (!st->error.empty()) return;
+  try {
+    csv_row_checked(st);
+  } catch (const std::exception& e) {
+    st->error = e.what();
+  }
+}
+
 }  // namespace
 
 void load_rows_csv(const std::string& path, TextTable& table) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw InputError("cannot read rows file " + path);
   csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_APPEND_NULL) != 0) {
+  // CSV_STRICT_FINI: a quote still open at the end of the file is an error, not a cell.
+  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
     std::fclose(f);
     throw Error("cannot initialise the CSV parser");
   }
