@@ -117,18 +117,23 @@ std::string DateTime::format(std::string_view p) const {
         if ((p[i + k] >= 'A' && p[i + k] <= 'Z' ? char(p[i + k] + 32) : p[i + k]) != tok[k]) return false;
       return true;
     };
+    // "mm" is the minute only right after an "hh" (separators between them do not count).
     if (starts("yyyy")) {
       put2(out, year / 100);
       put2(out, year % 100);
+      after_hour = false;
       i += 4;
     } else if (starts("yy")) {
       put2(out, year % 100);
+      after_hour = false;
       i += 2;
     } else if (starts("dd")) {
       put2(out, day);
+      after_hour = false;
       i += 2;
     } else if (starts("mm")) {
       put2(out, after_hour ? minute : month);
+      after_hour = false;
       i += 2;
     } else if (starts("hh")) {
       put2(out, hour);
@@ -136,9 +141,11 @@ std::string DateTime::format(std::string_view p) const {
       i += 2;
     } else if (starts("nn")) {
       put2(out, minute);
+      after_hour = false;
       i += 2;
     } else if (starts("ss")) {
       put2(out, second);
+      after_hour = false;
       i += 2;
     } else {
       out.push_back(p[i]);

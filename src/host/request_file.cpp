@@ -177,7 +177,11 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
           index.add(c);
           cols.push_back(c);
         }
-    table_->set_input_columns(cols);
+    try {
+      table_->set_input_columns(cols);
+    } catch (const InputError& e) {
+      fail(e.what());
+    }
     std::vector<std::optional<std::string_view>> cells;
     for (const auto& r : pending_rows_) {
       cells.assign(cols.size(), std::nullopt);

@@ -192,6 +192,9 @@ TEST(round_decimals, half_goes_to_the_even_neighbour) {
     EXPECT_EQ(RoundDecimals(*d, c.places).to_string(), c.out);
   }
   EXPECT_EQ(RoundDecimals(Decimal(25, 1), 0), Decimal(2));
+  // more places than the value has leave it as it is, up to the largest count
+  EXPECT_EQ(RoundDecimals(Decimal(125, 3), 18), Decimal(125, 3));
+  EXPECT_EQ(RoundDecimals(Decimal(125, 3), 255), Decimal(125, 3));
 }
 
 TEST(parse_decimal, comma_decimals_and_dotted_thousands) {

@@ -87,7 +87,7 @@ TEST(request_json, refuses_bad_requests_with_their_place) {
   const Case cases[] = {
       {"{\n  \"layout_index\": 1,\n  \"datasets\": {,}\n}", "req.json: parse error at line 3, column 16"},
       {"{\"datasets\": {\"qryRemessaCNAB400\": [{\"CHAVE\": \"1\", \"COLUNA_X\": 2}]}}",
-       "unknown column COLUNA_X in qryRemessaCNAB400"},
+       "req.json: unknown column COLUNA_X in qryRemessaCNAB400"},
       {"{\"layout\": 1}", "req.json: unknown key \"layout\""},
       {"{\"layout_index\": 1.5}", "req.json: layout_index must be a whole number"},
       {"{\"layout_index\": \"x\"}", "req.json: layout_index must be a whole number"},

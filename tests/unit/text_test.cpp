@@ -190,6 +190,8 @@ TEST(datetime, formats_pictures) {
   EXPECT_EQ(t.format("ddmmyyyy"), "14122026");
   EXPECT_EQ(t.format("dd/mm/yyyy hh:nn:ss"), "14/12/2026 09:05:07");
   EXPECT_EQ(t.format("dd/mm/yyyy hh:mm:ss"), "14/12/2026 09:05:07");  // mm after hh: minutes
+  EXPECT_EQ(t.format("hh:mm dd/mm/yyyy"), "09:05 14/12/2026");        // only right after it
+  EXPECT_EQ(t.format("hh.mm"), "09.05");
   EXPECT_EQ(t.iso_datetime(), "2026-12-14 09:05:07");
   EXPECT_EQ(DateTime({5, 1, 2}).format("dd/mm/yyyy"), "02/01/0005");
 }
