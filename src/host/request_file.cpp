@@ -295,6 +295,8 @@ void load_rows_csv(const std::string& path, TextTable& table) {
     std::fclose(f);
     throw Error("cannot initialise the CSV parser");
   }
+  // Blanks and tabs are part of a cell, quoted or not.
+  csv_set_space_func(&parser, [](unsigned char) { return 0; });
   CsvState st{&table, {}, true, 0, 1, {}};
   std::vector<char> buf(1 << 20);
   std::size_t n;

@@ -159,6 +159,15 @@ TEST_F(CsvRows, reads_quoted_cells_by_the_header) {
   EXPECT_EQ(column(table, "DATA_VENCIMENTO"), (Texts{"<null>", "<null>", "<null>"}));
 }
 
+TEST_F(CsvRows, blanks_belong_to_the_cell) {
+  load("CHAVE,NOME_EMPRESA,OBSERVACAO\n"
+       " 1 ,\tTab, \n"
+       "2,\" quoted \",x\n");
+  EXPECT_EQ(column(table, "CHAVE"), (Texts{" 1 ", "2"}));
+  EXPECT_EQ(column(table, "NOME_EMPRESA"), (Texts{"\tTab", " quoted "}));
+  EXPECT_EQ(column(table, "OBSERVACAO"), (Texts{" ", "x"}));
+}
+
 TEST_F(CsvRows, a_header_alone_gives_no_rows) {
   load("CHAVE,VALOR\n");
   EXPECT_TRUE(table.is_empty());
