@@ -137,7 +137,9 @@ class RowTable : public Dataset {
   std::vector<Value> buffer_;
   State state_ = State::browse;
   std::size_t cursor_ = 0;
-  mutable std::string text_cache_;
+  // Text of the current row's non-text values, one slot per column so that views of several
+  // columns stay valid together.
+  mutable std::vector<std::string> text_cache_;
   std::map<std::string, std::string, std::less<>> params_;
 };
 

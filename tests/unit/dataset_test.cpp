@@ -267,6 +267,18 @@ TEST_F(ReturnRows, append_while_inserting_posts_the_pending_row) {
   EXPECT_EQ(column_text(rows, "LINHA"), (std::vector<std::string>{"1", "2"}));
 }
 
+TEST_F(ReturnRows, text_of_typed_values_stays_valid_per_column) {
+  rows.append();
+  rows.set_integer(linha, 12);
+  rows.set_number(valor, Decimal(505, 1));
+  rows.post();
+  // two typed columns read as text at once
+  const std::string_view a = rows.text(linha);
+  const std::string_view b = rows.text(valor);
+  EXPECT_EQ(a, "12");
+  EXPECT_EQ(b, "50.5");
+}
+
 TEST_F(ReturnRows, added_columns_extend_every_row) {
   add(1, "A");
   const Field obs = rows.add_column("OBS_IMPORTACAO");
