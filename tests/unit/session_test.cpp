@@ -343,6 +343,11 @@ TEST_F(SessionTest, dialect_runs_on_the_database) {
   EXPECT_EQ(value_text(q->get("Mensagem")), "Título não encontrado");
   EXPECT_FALSE(q->next());
   EXPECT_THROW(q->get("NO_SUCH_COLUMN"), DataError);
+  // a block written over several lines calls the routine too
+  execute(db, "BEGIN\n  QUIBA.PKG_QUIBA.SET_EMPRESA(:empresa);\nEND;", {{"empresa", Value(std::int64_t{9})}});
+  EXPECT_EQ(session.sqlite().company, 9);
+  execute(db, "begin\tQUIBA.PKG_QUIBA.SET_EMPRESA(3); end");
+  EXPECT_EQ(session.sqlite().company, 3);
   // an unknown stored procedure and an unknown parameter are errors
   EXPECT_THROW(db.query("BEGIN QUIBA.NO_SUCH_PROC(:x); END;"), DbError);
   EXPECT_THROW(db.query("SELECT :a FROM DUAL")->bind("b", Value()), DbError);
