@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/text.h"
+#include "host/console_ui.h"
+#include "library/ui.h"
 #include "remessa/format.h"
 
 namespace cobranca {
@@ -260,6 +262,37 @@ TEST(split_to_list, trims_pieces_and_drops_stars) {
     List list{"stale"};
     SplitToList(c.separator, c.in, list);
     EXPECT_EQ(list, c.out);
+  }
+}
+
+TEST(message_box, kinds_with_their_titles) {
+  struct Case {
+    int kind;
+    std::string_view title;
+    int answer;
+  };
+  const Case cases[] = {
+      {0, ".:: Advertência ::.", kBoxOk},
+      {1, ".:: Erro ::.", kBoxOk},
+      {2, ".:: Confirmação ::.", kBoxNo},
+      {3, ".:: Informação ::.", kBoxOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    host::RecordingUi ui;
+    ui.question_answer = kBoxNo;
+    EXPECT_EQ(ShowMessageBox(ui, "Layout não disponível para o Banco Bradesco.", c.kind), c.answer);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].title, c.title);
+    EXPECT_EQ(ui.boxes[0].text, "Layout não disponível para o Banco Bradesco.");
+    EXPECT_EQ(static_cast<int>(ui.boxes[0].kind), c.kind);
+  }
+  // any other kind shows nothing
+  for (int kind : {5, 4, -1}) {
+    SCOPED_TRACE(kind);
+    host::RecordingUi ui;
+    EXPECT_EQ(ShowMessageBox(ui, "x", kind), 0);
+    EXPECT_TRUE(ui.boxes.empty());
   }
 }
 
