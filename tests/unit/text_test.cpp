@@ -52,6 +52,9 @@ TEST(cp1252, converts_one_byte_per_character) {
       {"Ωλ", "??"},
       {"日本", "??"},
       {"\xF0\x9F\x98\x80", "?"},
+      // C1 controls: only those at the five unused bytes have a byte
+      {"\u0080\u008A\u009F", "???"},
+      {"\u0081\u008D\u008F\u0090\u009D", "\x81\x8D\x8F\x90\x9D"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.utf8));
