@@ -71,13 +71,10 @@ std::optional<DateTime> DateTime::parse_iso(std::string_view t) {
 }
 
 int DateTime::expand_two_digit_year(int yy, int current_year) {
-  // Window of 50 years: the century is chosen so that the year lies within
-  // (current - 50, current + 50].
-  const int century = current_year - current_year % 100;
-  int year = century + yy;
-  const int pivot = current_year - 50;
-  if (year <= pivot) year += 100;
-  if (year > pivot + 100) year -= 100;
+  // Window of 50 years: the year lies within [current - 50, current + 50).
+  const int base = current_year - 50;
+  int year = base - base % 100 + yy;
+  if (year < base) year += 100;
   return year;
 }
 
@@ -120,18 +117,23 @@ std::string DateTime::format(std::string_view p) const {
         if ((p[i + k] >= 'A' && p[i + k] <= 'Z' ? char(p[i + k] + 32) : p[i + k]) != tok[k]) return false;
       return true;
     };
+    // "mm" is the minute only right after an "hh" (separators between them do not count).
     if (starts("yyyy")) {
       put2(out, year / 100);
       put2(out, year % 100);
+      after_hour = false;
       i += 4;
     } else if (starts("yy")) {
       put2(out, year % 100);
+      after_hour = false;
       i += 2;
     } else if (starts("dd")) {
       put2(out, day);
+      after_hour = false;
       i += 2;
     } else if (starts("mm")) {
       put2(out, after_hour ? minute : month);
+      after_hour = false;
       i += 2;
     } else if (starts("hh")) {
       put2(out, hour);
@@ -139,9 +141,11 @@ std::string DateTime::format(std::string_view p) const {
       i += 2;
     } else if (starts("nn")) {
       put2(out, minute);
+      after_hour = false;
       i += 2;
     } else if (starts("ss")) {
       put2(out, second);
+      after_hour = false;
       i += 2;
     } else {
       out.push_back(p[i]);

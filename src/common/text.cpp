@@ -13,7 +13,9 @@ char cp1252_byte(char32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
   for (int i = 0; i < 32; ++i)
     if (kCp1252High[i] == cp && cp != 0) return static_cast<char>(0x80 + i);
-  if (cp >= 0x80 && cp <= 0x9F) return static_cast<char>(cp);  // C1 controls pass through
+  // The five bytes without a CP1252 character read back as these C1 controls; the others
+  // (0x80 is the euro sign, 0x8A is Š...) have no place for them.
+  if (cp >= 0x80 && cp <= 0x9F && kCp1252High[cp - 0x80] == 0) return static_cast<char>(cp);
   return '?';
 }
 

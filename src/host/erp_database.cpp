@@ -41,18 +41,18 @@ void init_database(const std::string& path, bool demo, const Settings& settings)
 
 namespace {
 
-Value json_value(const nlohmann::json& v, const std::string& where) {
+Value json_value(const nlohmann::ordered_json& v, const std::string& where) {
   switch (v.type()) {
-    case nlohmann::json::value_t::null:
+    case nlohmann::ordered_json::value_t::null:
       return Value();
-    case nlohmann::json::value_t::string:
+    case nlohmann::ordered_json::value_t::string:
       return Value(v.get<std::string>());
-    case nlohmann::json::value_t::boolean:
+    case nlohmann::ordered_json::value_t::boolean:
       return Value(static_cast<std::int64_t>(v.get<bool>() ? 1 : 0));
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::ordered_json::value_t::number_integer:
+    case nlohmann::ordered_json::value_t::number_unsigned:
       return Value(v.get<std::int64_t>());
-    case nlohmann::json::value_t::number_float: {
+    case nlohmann::ordered_json::value_t::number_float: {
       const std::string text = v.dump();
       if (auto d = Decimal::parse(text)) return *d;
       return Value(text);
@@ -67,10 +67,11 @@ Value json_value(const nlohmann::json& v, const std::string& where) {
 std::size_t load_database(const std::string& path, const std::string& json_file) {
   std::ifstream in(json_file, std::ios::binary);
   if (!in) throw InputError("cannot read data file " + json_file);
-  nlohmann::json data;
+  // Tables load in the order of the file, so that a table comes after the ones it refers to.
+  nlohmann::ordered_json data;
   try {
-    data = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
+    data = nlohmann::ordered_json::parse(in);
+  } catch (const nlohmann::ordered_json::parse_error& e) {
     std::string msg = e.what();
     if (const auto p = msg.find("] "); p != std::string::npos) msg = msg.substr(p + 2);
     throw InputError(json_file + ": " + msg);

@@ -190,8 +190,10 @@ std::string_view RowTable::text(Field f) const {
   if (f.index < 0 || static_cast<std::size_t>(f.index) >= row.size()) return {};
   const Value& v = row[static_cast<std::size_t>(f.index)];
   if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  text_cache_ = value_text(v);
-  return text_cache_;
+  if (text_cache_.size() < row.size()) text_cache_.resize(row.size());
+  auto& cached = text_cache_[static_cast<std::size_t>(f.index)];
+  cached = value_text(v);
+  return cached;
 }
 
 std::optional<std::string> RowTable::param(std::string_view name) const {

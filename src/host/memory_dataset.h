@@ -56,6 +56,8 @@ class TextTable : public Dataset {
   std::size_t row_count() const override;
 
   Field find_field(std::string_view column) const override;
+  using Dataset::is_null;
+  using Dataset::text;
   bool is_null(Field f) const override;
   std::string_view text(Field f) const override;
 
@@ -103,6 +105,8 @@ class RowTable : public Dataset {
   std::size_t row_count() const override { return rows_.size(); }
 
   Field find_field(std::string_view column) const override;
+  using Dataset::is_null;
+  using Dataset::text;
   bool is_null(Field f) const override;
   std::string_view text(Field f) const override;
   Value value(Field f) const override;
@@ -139,7 +143,9 @@ class RowTable : public Dataset {
   std::vector<Value> buffer_;
   State state_ = State::browse;
   std::size_t cursor_ = 0;
-  mutable std::string text_cache_;
+  // Text of the current row's non-text values, one slot per column so that views of several
+  // columns stay valid together.
+  mutable std::vector<std::string> text_cache_;
   std::map<std::string, std::string, std::less<>> params_;
 };
 

@@ -177,7 +177,11 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
           index.add(c);
           cols.push_back(c);
         }
-    table_->set_input_columns(cols);
+    try {
+      table_->set_input_columns(cols);
+    } catch (const InputError& e) {
+      fail(e.what());
+    }
     std::vector<std::optional<std::string_view>> cells;
     for (const auto& r : pending_rows_) {
       cells.assign(cols.size(), std::nullopt);
@@ -229,9 +233,7 @@ struct CsvState {
   std::string error;
 };
 
-void csv_field(void* s, std::size_t len, void* data) {
-  auto* st = static_cast<CsvState*>(data);
-  if (!st->error.empty()) return;
+void csv_field_checked(CsvState* st, void* s, std::size_t len) {
   std::string_view v(static_cast<const char*>(s), len);
   if (st->in_header) {
     std::string name(trim(v));
@@ -249,9 +251,7 @@ void csv_field(void* s, std::size_t len, void* data) {
   ++st->col;
 }
 
-void csv_row(int, void* data) {
-  auto* st = static_cast<CsvState*>(data);
-  if (!st->error.empty()) return;
+void csv_row_checked(CsvState* st) {
   if (st->in_header) {
     st->table->set_input_columns(st->header);
     st->in_header = false;
@@ -263,16 +263,40 @@ void csv_row(int, void* data) {
   ++st->line;
 }
 
+// The parser is C: the callbacks record an error instead of throwing through it.
+void csv_field(void* s, std::size_t len, void* data) {
+  auto* st = static_cast<CsvState*>(data);
+  if (!st->error.empty()) return;
+  try {
+    csv_field_checked(st, s, len);
+  } catch (const std::exception& e) {
+    st->error = e.what();
+  }
+}
+
+void csv_row(int, void* data) {
+  auto* st = static_cast<CsvState*>(data);
+  if (!st->error.empty()) return;
+  try {
+    csv_row_checked(st);
+  } catch (const std::exception& e) {
+    st->error = e.what();
+  }
+}
+
 }  // namespace
 
 void load_rows_csv(const std::string& path, TextTable& table) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw InputError("cannot read rows file " + path);
   csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_APPEND_NULL) != 0) {
+  // CSV_STRICT_FINI: a quote still open at the end of the file is an error, not a cell.
+  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
     std::fclose(f);
     throw Error("cannot initialise the CSV parser");
   }
+  // Blanks and tabs are part of a cell, quoted or not.
+  csv_set_space_func(&parser, [](unsigned char) { return 0; });
   CsvState st{&table, {}, true, 0, 1, {}};
   std::vector<char> buf(1 << 20);
   std::size_t n;

@@ -178,7 +178,11 @@ Decimal ParseDecimal(std::string_view text, Decimal fallback, char decimal_separ
   return d ? *d : fallback;
 }
 
-Decimal RoundDecimals(Decimal value, int places) { return value.round_half_even(places); }
+Decimal RoundDecimals(Decimal value, int places) {
+  // Places at or beyond the value's own leave it unchanged (up to 255 may be asked for).
+  if (places >= value.scale()) return value;
+  return value.round_half_even(places);
+}
 
 std::string DeleteText(std::string_view text, int index, int count) {
   std::string s(text);

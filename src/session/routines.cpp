@@ -52,9 +52,9 @@ void install_session_routines(SqliteDatabase& db) {
   // Applies the session's national-language settings; the embedded database always reads
   // dates as ISO texts and numbers with '.', so this only marks the session.
   db.register_procedure("QUIBA.SET_NLS_PARAMETERS", [](RoutineCall& c) { c.db.nls_applied = true; });
-  // Current company of the session.
+  // Current company of the session: the first argument, a bound parameter or a literal.
   db.register_procedure("QUIBA.PKG_QUIBA.SET_EMPRESA", [](RoutineCall& c) {
-    const Value& v = c.in("EMPRESA");
+    const Value& v = c.in("P1");
     if (const auto* d = std::get_if<Decimal>(&v)) c.db.company = d->to_double();
     else if (const auto* i = std::get_if<std::int64_t>(&v)) c.db.company = static_cast<double>(*i);
     else c.db.company = 0;

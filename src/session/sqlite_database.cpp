@@ -123,7 +123,9 @@ bool parse_block(std::string_view sql, std::string& name, std::vector<std::strin
     name = "SET ROLE";
     return true;
   }
-  if (t.size() < 10 || !iequals(t.substr(0, 6), "BEGIN ")) return false;
+  // "BEGIN" followed by any blank or line break
+  if (t.size() < 10 || !iequals(t.substr(0, 5), "BEGIN") || static_cast<unsigned char>(t[5]) > ' ')
+    return false;
   t = trim(t.substr(6));
   // strip trailing "END;" or "END"
   std::string upper = ascii_upper(t);
