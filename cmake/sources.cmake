@@ -23,6 +23,8 @@ set(COBRANCA_CORE_SOURCES
   # remittance layouts, one folder per family
   src/remessa/bradesco/bradesco.cpp
   src/remessa/bradesco/variants.cpp
+  src/remessa/itau/itau.cpp
+  src/remessa/itau/arquivo_itau.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

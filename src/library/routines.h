@@ -3,3 +3,4 @@
 
 #include "library/layouts.h"
 #include "remessa/bradesco/bradesco.h"
+#include "remessa/itau/itau.h"
