@@ -25,6 +25,9 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/bradesco/variants.cpp
   src/remessa/itau/itau.cpp
   src/remessa/itau/arquivo_itau.cpp
+  src/remessa/santander/santander.cpp
+  src/remessa/santander/unibanco.cpp
+  src/remessa/santander/real.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

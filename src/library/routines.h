@@ -4,3 +4,4 @@
 #include "library/layouts.h"
 #include "remessa/bradesco/bradesco.h"
 #include "remessa/itau/itau.h"
+#include "remessa/santander/santander.h"
