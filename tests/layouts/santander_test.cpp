@@ -1,7 +1,8 @@
 // Santander-group remittances: golden files for Santander, its V2.0 form, Banespa, Unibanco and
-// Banco Real.
+// Banco Real; the older generators' errors on an incomplete dataset.
 #include <gtest/gtest.h>
 
+#include "common/errors.h"
 #include "golden_support.h"
 
 namespace cobranca {
@@ -81,6 +82,47 @@ TEST(SantanderRemittance, UnsupportedIndexShowsErrorAndLeavesEmptyFile) {
     ASSERT_EQ(run.ui.boxes.size(), 1u);
     EXPECT_EQ(run.ui.boxes[0].title, ".:: Erro ::.");
     EXPECT_EQ(run.ui.boxes[0].text, r.message);
+  }
+}
+
+}  // namespace
+}  // namespace cobranca
+
+namespace cobranca {
+namespace {
+
+// The older generators read the host's bank datasets; a column the dataset does not deliver
+// stops the run with the dataset's error, and the file keeps only the records written before.
+TEST(OlderBankDatasets, MissingColumnReachesTheCaller) {
+  struct Case {
+    const char* layout;
+    const char* request;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"itau", R"({"datasets": {"Q_ArquivoItau": [{"NOME_EMPRESA": "X"}]}})", "Q_ArquivoItau: Field 'CONTA' not found"},
+      {"real", R"({"datasets": {"Q_ArquivoReal": [{"NOME_EMPRESA": "X"}]}})", "Q_ArquivoReal: Field 'AGENCIA' not found"},
+      {"real", R"({"datasets": {"qryRemessaCNAB400": []}})",
+       "Component 'Q_ArquivoReal' not found on the remittance screen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    host::RemittanceScreen screen;
+    host::load_request_json_text(c.request, "request", screen);
+    const auto out = std::filesystem::temp_directory_path() / ("cobranca-older-" + std::to_string(::getpid()) + ".rem");
+    screen.output_file = out.string();
+    host::RecordingUi ui;
+    screen.user_interface = &ui;
+    Session session(Settings{});
+    try {
+      find_remittance_layout(c.layout)->routine(screen, session);
+      ADD_FAILURE() << "no error";
+    } catch (const DataError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+    EXPECT_EQ(testing::read_bytes(out.string()), "");
+    EXPECT_TRUE(ui.boxes.empty());
+    std::filesystem::remove(out);
   }
 }
 
