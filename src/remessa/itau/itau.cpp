@@ -12,7 +12,6 @@
 //   9(n) N       N(): FormatField, trimmed, zero-filled and cut
 #include "remessa/itau/itau.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "common/text.h"
