@@ -27,6 +27,11 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/fidc_cnab400/fidc_cnab400.cpp
   src/remessa/cnab240/cnab240.cpp
   src/remessa/cnab240/correspondente.cpp
+  src/remessa/itau/itau.cpp
+  src/remessa/itau/arquivo_itau.cpp
+  src/remessa/santander/santander.cpp
+  src/remessa/santander/unibanco.cpp
+  src/remessa/santander/real.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "host/console_ui.h"
 #include "host/erp_database.h"
 #include "host/request_file.h"
@@ -84,9 +85,12 @@ int cmd_remessa(const RemessaOptions& o, const GlobalOptions& g) {
   if (ui.problem_shown) return kExitRefused;
   std::error_code ec;
   const auto size = std::filesystem::file_size(o.output, ec);
+  // The older Itaú and Banco Real layouts read their own datasets instead of the main one.
+  std::size_t rows = screen.dataset("qryRemessaCNAB400").row_count();
+  for (const auto& [name, dataset] : screen.datasets)
+    if (rows == 0 && (iequals(name, "Q_ArquivoItau") || iequals(name, "Q_ArquivoReal"))) rows = dataset->row_count();
   std::cerr << "remittance " << layout->suffix << " written to " << o.output << " ("
-            << (ec ? 0 : size) << " bytes, "
-            << screen.dataset("qryRemessaCNAB400").row_count() << " rows)\n";
+            << (ec ? 0 : size) << " bytes, " << rows << " rows)\n";
   return kExitOk;
 }
 

@@ -6,3 +6,5 @@
 #include "remessa/brasil/brasil.h"
 #include "remessa/fidc_cnab400/fidc_cnab400.h"
 #include "remessa/cnab240/cnab240.h"
+#include "remessa/itau/itau.h"
+#include "remessa/santander/santander.h"
