@@ -1,5 +1,7 @@
 #include "host/memory_dataset.h"
 
+#include <algorithm>
+
 #include "common/errors.h"
 #include "common/text.h"
 
@@ -144,6 +146,12 @@ void TextTable::close() {
   filtered_ = false;
   visible_.clear();
   cursor_ = 0;
+}
+
+void TextTable::reserve(std::size_t text_bytes, std::size_t rows) {
+  arena_.reserve(text_bytes);
+  row_start_.reserve(rows);
+  ends_.reserve(rows * std::max<std::size_t>(slots_, 1));
 }
 
 std::size_t TextTable::memory_bytes() const {

@@ -69,6 +69,8 @@ class TextTable : public Dataset {
   void close() override;
 
   std::size_t memory_bytes() const;
+  // Room for about this many text bytes and rows, so that loading does not reallocate.
+  void reserve(std::size_t text_bytes, std::size_t rows);
 
  private:
   static constexpr std::uint32_t kNull = 0x80000000u;

@@ -300,6 +300,12 @@ void load_rows_csv(const std::string& path, TextTable& table) {
   CsvState st{&table, {}, true, 0, 1, {}};
   std::vector<char> buf(1 << 20);
   std::size_t n;
+  // The cells take at most the file's bytes; reserving them at once keeps the table from
+  // growing by doubling, which would hold the data twice at its peak.
+  std::fseek(f, 0, SEEK_END);
+  const long file_size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  bool reserved = false;
   try {
     while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
       if (csv_parse(&parser, buf.data(), n, csv_field, csv_row, &st) != n) {
@@ -307,6 +313,14 @@ void load_rows_csv(const std::string& path, TextTable& table) {
                          csv_strerror(csv_error(&parser)));
       }
       if (!st.error.empty()) throw InputError(path + ": " + st.error);
+      if (!reserved && file_size > 0) {
+        reserved = true;
+        std::size_t lines = 0;
+        for (std::size_t i = 0; i < n; ++i) lines += buf[i] == '\n';
+        const double per_byte = static_cast<double>(lines) / static_cast<double>(n);
+        table.reserve(static_cast<std::size_t>(file_size),
+                      static_cast<std::size_t>(per_byte * static_cast<double>(file_size) * 1.05) + 16);
+      }
     }
     if (csv_fini(&parser, csv_field, csv_row, &st) != 0)
       throw InputError(path + ": line " + std::to_string(st.line) + ": " +
