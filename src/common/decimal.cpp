@@ -45,7 +45,8 @@ void align(Decimal a, Decimal b, std::int64_t& ua, std::int64_t& ub, int& scale)
 enum class Half { even, up };
 
 Decimal round_to(Decimal d, int places, Half mode) {
-  if (places >= d.scale()) return d.rescaled(places);
+  if (places == d.scale()) return d;
+  if (places > d.scale()) return d.rescaled(places);
   const int drop = d.scale() - places;
   if (drop > 18) return Decimal(0, places);
   const std::int64_t p = kPow10[drop];

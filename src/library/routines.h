@@ -2,3 +2,4 @@
 #pragma once
 
 #include "library/layouts.h"
+#include "retorno/bradesco.h"

@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "session/bank_numbers.h"
 
 namespace cobranca {
 namespace {
@@ -373,6 +374,8 @@ SqliteDatabase::SqliteDatabase(const std::string& path, bool create) : path_(pat
         sqlite3_finalize(st);
       },
       nullptr, nullptr, nullptr);
+  // Functions that the schema's triggers call, so that every writer keeps the search keys.
+  install_schema_functions(*this);
 }
 
 SqliteDatabase::~SqliteDatabase() {

@@ -1,0 +1,274 @@
+#include "host/return_screen.h"
+
+#include <nlohmann/json.hpp>
+
+#include "common/errors.h"
+#include "common/text.h"
+#include "retorno/columns.h"
+
+namespace cobranca::host {
+
+// ---- SqlDataset ----
+
+SqlDataset::SqlDataset(std::string name, Database& db, std::string sql)
+    : name_(std::move(name)), db_(db), sql_(std::move(sql)) {}
+
+const Value* SqlDataset::cell(Field f) const {
+  if (cursor_ >= rows_.size() || f.index < 0) return nullptr;
+  const auto& row = rows_[cursor_];
+  if (static_cast<std::size_t>(f.index) >= row.size()) return nullptr;
+  return &row[static_cast<std::size_t>(f.index)];
+}
+
+bool SqlDataset::is_null(Field f) const {
+  const Value* v = cell(f);
+  return !v || cobranca::is_null(*v);
+}
+
+std::string_view SqlDataset::text(Field f) const {
+  const Value* v = cell(f);
+  if (!v) return {};
+  if (const auto* s = std::get_if<std::string>(v)) return *s;
+  text_cache_ = value_text(*v);
+  return text_cache_;
+}
+
+Value SqlDataset::value(Field f) const {
+  const Value* v = cell(f);
+  return v ? *v : Value();
+}
+
+std::optional<std::string> SqlDataset::param(std::string_view name) const {
+  const auto it = params_.find(ascii_upper(name));
+  if (it == params_.end()) return std::nullopt;
+  return it->second;
+}
+
+void SqlDataset::set_param(std::string_view name, std::string value) {
+  params_[ascii_upper(name)] = std::move(value);
+}
+
+void SqlDataset::open() {
+  rows_.clear();
+  cursor_ = 0;
+  Query& q = db_.cached(sql_);
+  for (const auto& [name, text] : params_) {
+    Value v(text);
+    if (const auto d = Decimal::parse(text); d && d->scale() == 0) v = d->units();
+    q.bind(name, v);
+  }
+  try {
+    while (q.next()) {
+      if (columns_.size() == 0)
+        for (int i = 0; i < q.column_count(); ++i) columns_.add(q.column_name(i));
+      std::vector<Value> row(static_cast<std::size_t>(q.column_count()));
+      for (int i = 0; i < q.column_count(); ++i) row[static_cast<std::size_t>(i)] = q.get(i);
+      rows_.push_back(std::move(row));
+    }
+    if (columns_.size() == 0)
+      for (int i = 0; i < q.column_count(); ++i) columns_.add(q.column_name(i));
+  } catch (...) {
+    q.reset();
+    throw;
+  }
+  q.reset();
+}
+
+void SqlDataset::close() {
+  rows_.clear();
+  cursor_ = 0;
+}
+
+// ---- qryLocalizaTitulo ----
+
+const char* const kLocalizaTituloSql =
+    "SELECT T.SEQUENCIAL_TITULO_RECEBER,\n"
+    "       C.SEQUENCIAL_CONTA_CORRENTE,\n"
+    "       T.DATA_VENCIMENTO,\n"
+    "       T.CODIGO_CARTEIRA CARTEIRA_ESP_COBRANCA,\n"
+    "       T.CODIGO_EMPRESA,\n"
+    "       S.CONTA_ACRESCIMO1, S.CONTA_DESCONTO1, S.CODIGO_TIPO_BAIXA, S.CODIGO_HISTORICO,\n"
+    "       S.CODIGO_ESPECIE_MOVIMENTO, S.VALOR_LIQUIDAR_RETORNO,\n"
+    "       T.NUMERO_TITULO,\n"
+    "       CASE WHEN T.SEQUENCIAL_TITULO_RECEBER IS NOT NULL\n"
+    "            THEN COALESCE(NULLIF(TRIM(T.NUMERO_TITULO_BANCO), ''), '.') END NOSSO_NUMERO,\n"
+    "       T.VALOR_ABERTO VALOR,\n"
+    "       T.VALOR_ABERTO,\n"
+    "       T.DATA_DESCONTO, T.DESCONTO, T.QTD_RECEBIMENTO,\n"
+    "       C.NUMERO_CONTA, C.DIGITO_CONTA, A.PREFIXO_AGENCIA CODIGO_AGENCIA, A.DIGITO_AGENCIA,\n"
+    "       P.CARTEIRA_BANCO\n"
+    "  FROM (SELECT :sequencial_titulo_receber CHAVE_TITULO, :sequencial_conta_corrente CHAVE_CONTA,\n"
+    "               :sequencial_conta_original CHAVE_ORIGINAL, :CARTEIRA_BANCO CARTEIRA_BANCO\n"
+    "          FROM DUAL) P\n"
+    "  LEFT JOIN QUIBA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = P.CHAVE_TITULO\n"
+    "  LEFT JOIN QUIBA_FIN.CONTA_CORRENTE C ON C.SEQUENCIAL_CONTA_CORRENTE = P.CHAVE_CONTA\n"
+    "  LEFT JOIN QUIBA_FIN.AGENCIA A ON A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA\n"
+    "  -- settlement parameters: those of the registered account, else of the title's account\n"
+    "  LEFT JOIN QUIBA_FIN.CONTA_CORRENTE S\n"
+    "    ON T.SEQUENCIAL_TITULO_RECEBER IS NOT NULL\n"
+    "   AND S.SEQUENCIAL_CONTA_CORRENTE =\n"
+    "       COALESCE(NULLIF(P.CHAVE_ORIGINAL, 0), T.SEQUENCIAL_CONTA_CORRENTE)\n"
+    " WHERE T.SEQUENCIAL_TITULO_RECEBER IS NOT NULL OR C.SEQUENCIAL_CONTA_CORRENTE IS NOT NULL";
+
+// ---- ReturnScreen ----
+
+namespace {
+std::vector<std::string> return_columns() {
+  return {std::begin(retorno::kColumnNames), std::end(retorno::kColumnNames)};
+}
+}  // namespace
+
+ReturnScreen::ReturnScreen(Database& db, Ui& ui)
+    : cdsRetorno("cdsRetorno", return_columns()),
+      qryLocalizaTitulo("qryLocalizaTitulo", db, kLocalizaTituloSql),
+      cdsLog("cdsLog", {"ID_LOG_RETORNO"}),
+      cdsLogRetornoErro("cdsLogRetornoErro", {"ID_LOG_RETORNO_ERRO", "ID_LOG_RETORNO", "LINHA", "MENSAGEM"}),
+      header("qryRetorno", {"CODIGO_BANCO", "SEQUENCIAL_CONTA_CORRENTE"}),
+      user_interface(&ui) {
+  set_header(0, 0);
+  set_log_id(std::nullopt);
+}
+
+void ReturnScreen::set_header(std::int64_t bank_code, std::int64_t account_key) {
+  bank = bank_code;
+  account = account_key;
+  header = RowTable("qryRetorno", {"CODIGO_BANCO", "SEQUENCIAL_CONTA_CORRENTE"});
+  header.add_row({bank_code ? Value(bank_code) : Value(), account_key ? Value(account_key) : Value()});
+}
+
+void ReturnScreen::set_log_id(std::optional<std::int64_t> id) {
+  cdsLog = RowTable("cdsLog", {"ID_LOG_RETORNO"});
+  cdsLog.add_row({id ? Value(*id) : Value()});
+}
+
+Dataset& ReturnScreen::dataset(std::string_view name) {
+  if (iequals(name, "cdsRetorno")) return cdsRetorno;
+  if (iequals(name, "qryLocalizaTitulo")) return qryLocalizaTitulo;
+  if (iequals(name, "cdsLog")) return cdsLog;
+  if (iequals(name, "cdsLogRetornoErro")) return cdsLogRetornoErro;
+  throw DataError("Component '" + std::string(name) + "' not found on the return screen");
+}
+
+void ReturnScreen::row_cancelled(std::size_t line_number, std::string_view error) {
+  cancelled.push_back({line_number, std::string(error)});
+  if (on_cancelled) on_cancelled(cancelled.back());
+}
+
+// ---- Output ----
+
+namespace {
+
+std::string json_value(const Value& v) {
+  struct Visitor {
+    std::string operator()(std::monostate) const { return "null"; }
+    std::string operator()(const std::string& s) const {
+      return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    std::string operator()(std::int64_t i) const { return std::to_string(i); }
+    std::string operator()(Decimal d) const { return d.to_fixed_string(); }
+    std::string operator()(const DateTime& d) const { return "\"" + d.iso_date() + "\""; }
+  };
+  return std::visit(Visitor{}, v);
+}
+
+std::string csv_value(const Value& v) {
+  std::string s;
+  if (const auto* d = std::get_if<Decimal>(&v)) s = d->to_fixed_string();
+  else if (const auto* t = std::get_if<DateTime>(&v)) s = t->iso_date();
+  else s = value_text(v);
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void write_rows_json(std::FILE* out, const RowTable& t) {
+  std::fputs("[", out);
+  const auto& cols = t.columns();
+  bool first_row = true;
+  for (const auto& row : t.rows()) {
+    std::fputs(first_row ? "\n    {" : ",\n    {", out);
+    first_row = false;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      std::fprintf(out, "%s%s: %s", i ? ", " : "", json_value(Value(cols[i])).c_str(),
+                   json_value(i < row.size() ? row[i] : Value()).c_str());
+    }
+    std::fputs("}", out);
+  }
+  std::fputs(first_row ? "]" : "\n  ]", out);
+}
+
+}  // namespace
+
+void write_return_json(std::FILE* out, const ReturnScreen& screen) {
+  std::fputs("{\n  \"rows\": ", out);
+  write_rows_json(out, screen.cdsRetorno);
+  std::fputs(",\n  \"cancelled\": [", out);
+  for (std::size_t i = 0; i < screen.cancelled.size(); ++i)
+    std::fprintf(out, "%s\n    {\"line\": %zu, \"error\": %s}", i ? "," : "", screen.cancelled[i].line,
+                 json_value(Value(screen.cancelled[i].error)).c_str());
+  std::fputs(screen.cancelled.empty() ? "]" : "\n  ]", out);
+  std::fputs(",\n  \"error_log\": ", out);
+  write_rows_json(out, screen.cdsLogRetornoErro);
+  std::fputs("\n}\n", out);
+}
+
+void write_return_csv(std::FILE* out, const ReturnScreen& screen) {
+  const auto& cols = screen.cdsRetorno.columns();
+  for (std::size_t i = 0; i < cols.size(); ++i) std::fprintf(out, "%s%s", i ? "," : "", cols[i].c_str());
+  std::fputs("\r\n", out);
+  for (const auto& row : screen.cdsRetorno.rows()) {
+    for (std::size_t i = 0; i < cols.size(); ++i)
+      std::fprintf(out, "%s%s", i ? "," : "", csv_value(i < row.size() ? row[i] : Value()).c_str());
+    std::fputs("\r\n", out);
+  }
+}
+
+std::int64_t save_return_rows(Database& db, const ReturnScreen& screen) {
+  // Column names come from the fixed list of the return dataset; values are always bound.
+  const auto& cols = screen.cdsRetorno.columns();
+  std::string names = "SEQUENCIAL_ARQUIVO_RETORNO, SEQUENCIAL_RETORNO";
+  std::string params = ":chave, :retorno";
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    names += ", " + cols[i];
+    params += ", :p" + std::to_string(i);
+  }
+  db.begin();
+  try {
+    const std::int64_t retorno = std::get<std::int64_t>(
+        scalar(db, "SELECT QUIBA_FIN.SQ_RETORNO.NEXTVAL FROM DUAL"));
+    execute(db,
+            "INSERT INTO QUIBA_FIN.RETORNO (SEQUENCIAL_RETORNO, CODIGO_BANCO, "
+            "SEQUENCIAL_CONTA_CORRENTE, NOME_ARQUIVO, DATA_IMPORTACAO) "
+            "VALUES (:retorno, :banco, :conta, :arquivo, SYSDATE)",
+            {{"retorno", Value(retorno)},
+             {"banco", screen.bank ? Value(screen.bank) : Value()},
+             {"conta", screen.account ? Value(screen.account) : Value()},
+             {"arquivo", Value(screen.input_file)}});
+    auto insert = db.query("INSERT INTO QUIBA_FIN.ARQUIVO_RETORNO (" + names + ") VALUES (" + params +
+                           ")");
+    auto next_key = db.query("SELECT QUIBA_FIN.SQ_ARQUIVO_RETORNO.NEXTVAL FROM DUAL");
+    for (const auto& row : screen.cdsRetorno.rows()) {
+      next_key->reset();
+      if (!next_key->next()) throw DbError(1, "no sequence value");
+      const Value key = next_key->get(0);
+      next_key->reset();
+      insert->reset();
+      insert->bind("chave", key);
+      insert->bind("retorno", Value(retorno));
+      for (std::size_t i = 0; i < cols.size(); ++i)
+        insert->bind("p" + std::to_string(i), i < row.size() ? row[i] : Value());
+      insert->execute();
+    }
+    db.commit();
+    return retorno;
+  } catch (...) {
+    db.rollback();
+    throw;
+  }
+}
+
+}  // namespace cobranca::host
