@@ -133,12 +133,17 @@ void ReturnScreen::set_header(std::int64_t bank_code, std::int64_t account_key) 
   bank = bank_code;
   account = account_key;
   header = RowTable("qryRetorno", {"CODIGO_BANCO", "SEQUENCIAL_CONTA_CORRENTE"});
-  header.add_row({bank_code ? Value(bank_code) : Value(), account_key ? Value(account_key) : Value()});
+  std::vector<Value> row(2);
+  if (bank_code != 0) row[0] = bank_code;
+  if (account_key != 0) row[1] = account_key;
+  header.add_row(std::move(row));
 }
 
 void ReturnScreen::set_log_id(std::optional<std::int64_t> id) {
   cdsLog = RowTable("cdsLog", {"ID_LOG_RETORNO"});
-  cdsLog.add_row({id ? Value(*id) : Value()});
+  std::vector<Value> row(1);
+  if (id) row[0] = *id;
+  cdsLog.add_row(std::move(row));
 }
 
 Dataset& ReturnScreen::dataset(std::string_view name) {
@@ -166,7 +171,12 @@ std::string json_value(const Value& v) {
     }
     std::string operator()(std::int64_t i) const { return std::to_string(i); }
     std::string operator()(Decimal d) const { return d.to_fixed_string(); }
-    std::string operator()(const DateTime& d) const { return "\"" + d.iso_date() + "\""; }
+    std::string operator()(const DateTime& d) const {
+      std::string s = "\"";
+      s += d.iso_date();
+      s += '"';
+      return s;
+    }
   };
   return std::visit(Visitor{}, v);
 }
@@ -232,9 +242,15 @@ std::int64_t save_return_rows(Database& db, const ReturnScreen& screen) {
   const auto& cols = screen.cdsRetorno.columns();
   std::string names = "SEQUENCIAL_ARQUIVO_RETORNO, SEQUENCIAL_RETORNO";
   std::string params = ":chave, :retorno";
+  std::vector<std::string> param_names;
   for (std::size_t i = 0; i < cols.size(); ++i) {
-    names += ", " + cols[i];
-    params += ", :p" + std::to_string(i);
+    std::string p = "p";
+    p += std::to_string(i);
+    names += ", ";
+    names += cols[i];
+    params += ", :";
+    params += p;
+    param_names.push_back(std::move(p));
   }
   db.begin();
   try {
@@ -260,7 +276,7 @@ std::int64_t save_return_rows(Database& db, const ReturnScreen& screen) {
       insert->bind("chave", key);
       insert->bind("retorno", Value(retorno));
       for (std::size_t i = 0; i < cols.size(); ++i)
-        insert->bind("p" + std::to_string(i), i < row.size() ? row[i] : Value());
+        insert->bind(param_names[i], i < row.size() ? row[i] : Value());
       insert->execute();
     }
     db.commit();

@@ -129,7 +129,8 @@ std::optional<std::string> computed(const TitleNumberInput& in) {
       out = hsbc(stored);
       break;
     case 320:
-      out = "0" + bicbanco(in.agency, stored);
+      out = "0";
+      out += bicbanco(in.agency, stored);
       break;
     case 409:
       out = unibanco(stored);

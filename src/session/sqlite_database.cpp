@@ -272,7 +272,8 @@ class SqliteQuery : public Query {
     // Positional arguments are named after the bound parameter they reference, or P1, P2...
     for (std::size_t i = 0; i < args_.size(); ++i) {
       const std::string& a = args_[i];
-      const std::string pos = "P" + std::to_string(i + 1);
+      std::string pos = "P";
+      pos += std::to_string(i + 1);
       Value v;
       std::string key;
       if (!a.empty() && a[0] == ':') {
