@@ -129,7 +129,8 @@ void BM_ImportBradescoReturn(benchmark::State& state) {
     host::ReturnScreen screen(f.session->db(), ui);
     screen.set_header(237, 0);
     screen.input_file = f.file;
-    retorno::bradesco::import(screen, *f.session);
+    host::run_in_read_transaction(f.session->sqlite(),
+                                  [&] { retorno::bradesco::import(screen, *f.session); });
     posted = screen.cdsRetorno.row_count();
     if (!screen.cancelled.empty()) state.SkipWithError("a line was cancelled");
     peak = std::max(peak, peak_kb());

@@ -12,6 +12,7 @@
 #include "host/return_screen.h"
 #include "library/layouts.h"
 #include "library/library.h"
+#include "session/sqlite_database.h"
 
 namespace cobranca::host {
 namespace {
@@ -101,7 +102,7 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
 
   int status = kExitOk;
   try {
-    layout->routine(screen, session);
+    run_in_read_transaction(session.sqlite(), [&] { layout->routine(screen, session); });
   } catch (const SilentAbort&) {
     status = kExitRefused;
   }

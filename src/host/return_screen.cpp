@@ -1,10 +1,12 @@
 #include "host/return_screen.h"
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "common/errors.h"
 #include "common/text.h"
 #include "retorno/columns.h"
+#include "session/sqlite_database.h"
 
 namespace cobranca::host {
 
@@ -77,6 +79,162 @@ void SqlDataset::open() {
 void SqlDataset::close() {
   rows_.clear();
   cursor_ = 0;
+}
+
+// ---- ReturnRows ----
+
+namespace {
+
+enum Tag : char { kNull = 0, kText = 1, kInteger = 2, kDecimal = 3, kDate = 4 };
+
+template <class T>
+void put_raw(std::string& out, T v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+template <class T>
+T get_raw(const char*& p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  p += sizeof v;
+  return v;
+}
+
+}  // namespace
+
+ReturnRows::ReturnRows(std::string name, std::vector<std::string> columns) : name_(std::move(name)) {
+  for (const auto& c : columns) columns_.add(c);
+}
+
+void ReturnRows::pack(const std::vector<Value>& row) {
+  starts_.push_back(arena_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const Value& v = i < row.size() ? row[i] : Value();
+    if (const auto* s = std::get_if<std::string>(&v)) {
+      arena_.push_back(kText);
+      put_raw(arena_, static_cast<std::uint32_t>(s->size()));
+      arena_.append(*s);
+    } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
+      arena_.push_back(kInteger);
+      put_raw(arena_, *n);
+    } else if (const auto* d = std::get_if<Decimal>(&v)) {
+      arena_.push_back(kDecimal);
+      put_raw(arena_, d->units());
+      arena_.push_back(static_cast<char>(d->scale()));
+    } else if (const auto* t = std::get_if<DateTime>(&v)) {
+      arena_.push_back(kDate);
+      put_raw(arena_, static_cast<std::int16_t>(t->year));
+      for (int part : {t->month, t->day, t->hour, t->minute, t->second})
+        arena_.push_back(static_cast<char>(part));
+    } else {
+      arena_.push_back(kNull);
+    }
+  }
+}
+
+std::vector<Value> ReturnRows::row(std::size_t i) const {
+  std::vector<Value> out(columns_.size());
+  const char* p = arena_.data() + starts_.at(i);
+  for (auto& v : out) {
+    switch (*p++) {
+      case kText: {
+        const auto n = get_raw<std::uint32_t>(p);
+        v = std::string(p, n);
+        p += n;
+        break;
+      }
+      case kInteger:
+        v = get_raw<std::int64_t>(p);
+        break;
+      case kDecimal: {
+        const auto units = get_raw<std::int64_t>(p);
+        v = Decimal(units, static_cast<int>(*p++));
+        break;
+      }
+      case kDate: {
+        DateTime t;
+        t.year = get_raw<std::int16_t>(p);
+        t.month = *p++;
+        t.day = *p++;
+        t.hour = *p++;
+        t.minute = *p++;
+        t.second = *p++;
+        v = t;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+const std::vector<Value>& ReturnRows::current() const {
+  static const std::vector<Value> kEmpty;
+  if (state_ != State::browse) return buffer_;
+  if (cursor_ >= starts_.size()) return kEmpty;
+  if (decoded_index_ != cursor_) {
+    decoded_ = row(cursor_);
+    decoded_index_ = cursor_;
+  }
+  return decoded_;
+}
+
+Value ReturnRows::value(Field f) const {
+  const auto& r = current();
+  if (f.index < 0 || static_cast<std::size_t>(f.index) >= r.size()) return Value();
+  return r[static_cast<std::size_t>(f.index)];
+}
+
+std::string_view ReturnRows::text(Field f) const {
+  const auto& r = current();
+  if (f.index < 0 || static_cast<std::size_t>(f.index) >= r.size()) return {};
+  const Value& v = r[static_cast<std::size_t>(f.index)];
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  text_cache_ = value_text(v);
+  return text_cache_;
+}
+
+void ReturnRows::append() {
+  if (state_ != State::browse) post();
+  buffer_.assign(columns_.size(), Value());
+  state_ = State::insert;
+}
+
+void ReturnRows::edit() {
+  if (state_ != State::browse) return;
+  if (cursor_ >= starts_.size())
+    throw DataError(name_ + ": Cannot perform this operation on an empty dataset");
+  buffer_ = row(cursor_);
+  state_ = State::edit;
+}
+
+void ReturnRows::post() {
+  if (state_ == State::insert) {
+    pack(buffer_);
+    cursor_ = starts_.size() - 1;
+  } else if (state_ == State::edit) {
+    // An edited row is packed anew at the end of the arena.
+    const std::size_t at = cursor_;
+    pack(buffer_);
+    starts_[at] = starts_.back();
+    starts_.pop_back();
+    cursor_ = at;
+  }
+  decoded_index_ = static_cast<std::size_t>(-1);
+  buffer_.clear();
+  state_ = State::browse;
+}
+
+void ReturnRows::cancel() {
+  buffer_.clear();
+  state_ = State::browse;
+}
+
+void ReturnRows::set_value(Field f, Value v) {
+  if (state_ == State::browse) throw DataError(name_ + ": Dataset not in edit or insert mode");
+  if (f.index < 0 || static_cast<std::size_t>(f.index) >= columns_.size())
+    throw DataError(name_ + ": Field not found");
+  buffer_[static_cast<std::size_t>(f.index)] = std::move(v);
 }
 
 // ---- qryLocalizaTitulo ----
@@ -181,6 +339,9 @@ std::string json_value(const Value& v) {
   return std::visit(Visitor{}, v);
 }
 
+std::vector<Value> row_of(const RowTable& t, std::size_t i) { return t.rows()[i]; }
+std::vector<Value> row_of(const ReturnRows& t, std::size_t i) { return t.row(i); }
+
 std::string csv_value(const Value& v) {
   std::string s;
   if (const auto* d = std::get_if<Decimal>(&v)) s = d->to_fixed_string();
@@ -195,11 +356,13 @@ std::string csv_value(const Value& v) {
   return out + "\"";
 }
 
-void write_rows_json(std::FILE* out, const RowTable& t) {
+template <class Table>
+void write_rows_json(std::FILE* out, const Table& t) {
   std::fputs("[", out);
   const auto& cols = t.columns();
   bool first_row = true;
-  for (const auto& row : t.rows()) {
+  for (std::size_t r = 0; r < t.row_count(); ++r) {
+    const std::vector<Value> row = row_of(t, r);
     std::fputs(first_row ? "\n    {" : ",\n    {", out);
     first_row = false;
     for (std::size_t i = 0; i < cols.size(); ++i) {
@@ -230,11 +393,23 @@ void write_return_csv(std::FILE* out, const ReturnScreen& screen) {
   const auto& cols = screen.cdsRetorno.columns();
   for (std::size_t i = 0; i < cols.size(); ++i) std::fprintf(out, "%s%s", i ? "," : "", cols[i].c_str());
   std::fputs("\r\n", out);
-  for (const auto& row : screen.cdsRetorno.rows()) {
+  for (std::size_t r = 0; r < screen.cdsRetorno.row_count(); ++r) {
+    const std::vector<Value> row = screen.cdsRetorno.row(r);
     for (std::size_t i = 0; i < cols.size(); ++i)
       std::fprintf(out, "%s%s", i ? "," : "", csv_value(i < row.size() ? row[i] : Value()).c_str());
     std::fputs("\r\n", out);
   }
+}
+
+void run_in_read_transaction(SqliteDatabase& db, const std::function<void()>& import) {
+  db.exec_script("BEGIN DEFERRED");
+  try {
+    import();
+  } catch (...) {
+    db.rollback();
+    throw;
+  }
+  db.commit();
 }
 
 std::int64_t save_return_rows(Database& db, const ReturnScreen& screen) {
@@ -267,7 +442,8 @@ std::int64_t save_return_rows(Database& db, const ReturnScreen& screen) {
     auto insert = db.query("INSERT INTO QUIBA_FIN.ARQUIVO_RETORNO (" + names + ") VALUES (" + params +
                            ")");
     auto next_key = db.query("SELECT QUIBA_FIN.SQ_ARQUIVO_RETORNO.NEXTVAL FROM DUAL");
-    for (const auto& row : screen.cdsRetorno.rows()) {
+    for (std::size_t r = 0; r < screen.cdsRetorno.row_count(); ++r) {
+      const std::vector<Value> row = screen.cdsRetorno.row(r);
       next_key->reset();
       if (!next_key->next()) throw DbError(1, "no sequence value");
       const Value key = next_key->get(0);

@@ -13,6 +13,10 @@
 #include "library/request.h"
 #include "session/database.h"
 
+namespace cobranca {
+class SqliteDatabase;
+}
+
 namespace cobranca::host {
 
 // A host query over the ERP database: opening it runs the SQL with the parameters set (text
@@ -52,6 +56,54 @@ class SqlDataset : public Dataset {
   mutable std::string text_cache_;
 };
 
+// The return dataset cdsRetorno: typed values while a row is edited; posted rows packed in one
+// arena (a tag byte and the value per column), so that a file of a million lines fits.
+class ReturnRows : public Dataset {
+ public:
+  ReturnRows(std::string name, std::vector<std::string> columns);
+
+  std::string_view name() const override { return name_; }
+  void first() override { cursor_ = 0; }
+  void next() override {
+    if (cursor_ < starts_.size()) ++cursor_;
+  }
+  bool eof() const override { return state_ == State::browse && cursor_ >= starts_.size(); }
+  bool is_empty() const override { return starts_.empty(); }
+  std::size_t row_count() const override { return starts_.size(); }
+
+  Field find_field(std::string_view column) const override { return Field{columns_.find(column)}; }
+  bool is_null(Field f) const override { return cobranca::is_null(value(f)); }
+  std::string_view text(Field f) const override;
+  Value value(Field f) const override;
+
+  void append() override;
+  void edit() override;
+  void post() override;
+  void cancel() override;
+  void set_value(Field f, Value v) override;
+
+  const std::vector<std::string>& columns() const { return columns_.names(); }
+  // The values of posted row i.
+  std::vector<Value> row(std::size_t i) const;
+  std::size_t memory_bytes() const { return arena_.capacity() + starts_.capacity() * sizeof(std::uint64_t); }
+
+ private:
+  enum class State { browse, insert, edit };
+  const std::vector<Value>& current() const;
+  void pack(const std::vector<Value>& row);
+
+  std::string name_;
+  ColumnIndex columns_;
+  std::string arena_;
+  std::vector<std::uint64_t> starts_;
+  std::vector<Value> buffer_;
+  State state_ = State::browse;
+  std::size_t cursor_ = 0;
+  mutable std::size_t decoded_index_ = static_cast<std::size_t>(-1);
+  mutable std::vector<Value> decoded_;
+  mutable std::string text_cache_;
+};
+
 // The host's qryLocalizaTitulo: the title joined to the settlement parameters of its account,
 // or, when the title does not exist, only the account's number, digit and agency.
 extern const char* const kLocalizaTituloSql;
@@ -64,7 +116,7 @@ struct CancelledLine {
 struct ReturnScreen : ReturnRequest {
   ReturnScreen(Database& db, Ui& ui);
 
-  RowTable cdsRetorno;
+  ReturnRows cdsRetorno;
   SqlDataset qryLocalizaTitulo;
   RowTable cdsLog;
   RowTable cdsLogRetornoErro;
@@ -97,6 +149,10 @@ struct ReturnScreen : ReturnRequest {
 void write_return_json(std::FILE* out, const ReturnScreen& screen);
 // The posted rows with a header row of column names; dates "YYYY-MM-DD", nulls empty.
 void write_return_csv(std::FILE* out, const ReturnScreen& screen);
+
+// Runs an import inside one read transaction of the connection: every line sees the same
+// database, and the lookups do not take and drop the file locks statement by statement.
+void run_in_read_transaction(SqliteDatabase& db, const std::function<void()>& import);
 
 // Stores the posted rows in QUIBA_FIN.ARQUIVO_RETORNO under a new QUIBA_FIN.RETORNO row, in one
 // transaction; answers the new return's key.

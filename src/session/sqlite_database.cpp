@@ -335,6 +335,10 @@ SqliteDatabase::SqliteDatabase(const std::string& path, bool create) : path_(pat
       q->execute();
     }
     exec_script("PRAGMA foreign_keys = ON;");
+    // The schema files are read through memory maps: lookups on large tables then cost no
+    // read call per page.
+    for (const char* schema : kErpSchemas)
+      exec_script(std::string("PRAGMA ") + schema + ".mmap_size = 1073741824;");
   } catch (...) {
     cache_.clear();
     sqlite3_close(db_);

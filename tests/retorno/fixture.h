@@ -108,7 +108,7 @@ class ReturnFixture : public ::testing::Test {
   Value cell(std::size_t row, std::string_view column) {
     const auto& t = screen_->cdsRetorno;
     const Field f = t.field(column);
-    return t.rows().at(row).at(static_cast<std::size_t>(f.index));
+    return t.row(row).at(static_cast<std::size_t>(f.index));
   }
   std::string text(std::size_t row, std::string_view column) { return value_text(cell(row, column)); }
   std::size_t posted() const { return screen_->cdsRetorno.row_count(); }

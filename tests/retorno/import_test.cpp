@@ -355,12 +355,16 @@ TEST_F(BradescoImport, SampleFilesImportEveryDetailLine) {
   }
   EXPECT_GE(files, 4u);
   // peer-a, first detail: nosso número, occurrence, dates and amounts at their positions.
-  const auto& rows = screen_->cdsRetorno.rows();
-  const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
-    return value_text(r[static_cast<std::size_t>(screen_->cdsRetorno.field("NOSSO_NUMERO").index)]) ==
-           "00000000030";
-  });
-  ASSERT_NE(row, rows.end());
+  bool seen = false;
+  for (std::size_t i = 0; i < posted(); ++i) {
+    if (text(i, "NOSSO_NUMERO") != "00000000030") continue;
+    seen = true;
+    EXPECT_EQ(text(i, "CODIGO_OCORRENCIA"), "2");
+    EXPECT_EQ(text(i, "DATA_MOVIMENTO"), "15/05/2015");
+    EXPECT_EQ(text(i, "VALOR_PAGO"), "1450");
+    EXPECT_EQ(text(i, "VALOR_DESPESA"), "1.6");
+  }
+  EXPECT_TRUE(seen);
 }
 
 // Frame functions used by other importers.
