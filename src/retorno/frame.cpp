@@ -1,7 +1,7 @@
 #include "retorno/frame.h"
 
 #include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -96,32 +96,48 @@ std::int64_t as_integer(const Value& v) {
   return 0;
 }
 
-std::string read_whole_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw IoError("Cannot open file \"" + path + "\". No such file or directory");
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw IoError("I/O error reading \"" + path + "\"");
-  return content;
-}
+// Reads a text file line by line; lines end with CR LF, LF or CR, a last line without line end
+// counts and a final line end adds no empty line.
+class LineReader {
+ public:
+  explicit LineReader(const std::string& path) : in_(path, std::ios::binary), buffer_(1 << 16) {
+    if (!in_) throw IoError("Cannot open file \"" + path + "\". No such file or directory");
+  }
 
-// Lines ended by CR LF, LF or CR; a last line without line end counts, a final line end adds
-// no empty line.
-std::vector<std::string_view> text_lines(std::string_view content) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0, i = 0;
-  while (i < content.size()) {
-    const char c = content[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(content.substr(start, i - start));
-      if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
-      start = ++i;
-    } else {
-      ++i;
+  bool next(std::string& line) {
+    line.clear();
+    bool any = false;
+    while (true) {
+      if (pos_ == end_ && !fill()) return any;
+      any = true;
+      const char* begin = buffer_.data() + pos_;
+      const char* stop = buffer_.data() + end_;
+      const char* p = begin;
+      while (p != stop && *p != '\r' && *p != '\n') ++p;
+      line.append(begin, p);
+      pos_ += static_cast<std::size_t>(p - begin);
+      if (p == stop) continue;
+      const char c = *p;
+      ++pos_;
+      if (c == '\r' && (pos_ < end_ || fill()) && buffer_[pos_] == '\n') ++pos_;
+      return true;
     }
   }
-  if (start < content.size()) lines.push_back(content.substr(start));
-  return lines;
-}
+
+ private:
+  bool fill() {
+    if (!in_) return false;
+    in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    end_ = static_cast<std::size_t>(in_.gcount());
+    pos_ = 0;
+    if (in_.bad()) throw IoError("I/O error reading a return file");
+    return end_ > 0;
+  }
+
+  std::ifstream in_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0, end_ = 0;
+};
 
 }  // namespace
 
@@ -133,9 +149,13 @@ void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayou
     ShowMessageBox(ui, layout.file_name_message, static_cast<int>(BoxKind::warning));
     throw SilentAbort();
   }
-  const std::string content = read_whole_file(file);
-  const std::vector<std::string_view> lines = text_lines(content);
-  ui.progress_reset(lines.size());
+  std::size_t count = 0;
+  {
+    LineReader counter(file);
+    for (std::string l; counter.next(l);) ++count;
+  }
+  ui.progress_reset(count);
+  LineReader reader(file);
 
   switch (request.layout_index()) {
     case kLayoutCnab240Febraban:
@@ -149,8 +169,9 @@ void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayou
   }
 
   Dataset& rows = import.rows();
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = lines[n];
+  std::string text;
+  for (std::size_t n = 0; reader.next(text); ++n) {
+    const std::string_view line = text;
     ui.progress_step();
     bool appended = false;
     try {

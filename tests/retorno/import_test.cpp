@@ -318,18 +318,23 @@ TEST_F(BradescoImport, OnlyHeaderAndTrailer) {
 }
 
 TEST_F(BradescoImport, LineEndsAndShortLines) {
-  // LF only, no final line end, trailing blanks trimmed.
-  std::string content = header_line().text + "\n";
-  Line detail = detail_line("02", "00000000011", "", "100127", "0", 2);
+  // CR, LF and CR LF line ends; the last line without line end and its trailing blanks trimmed.
+  Line detail = detail_line("02", "00000000011", "", "100127", "0", 3);
   detail.at(296, "      ").at(395, "      ");
-  content += std::string(cobranca::trim(detail.text));
+  const std::string content = header_line().text + "\r" +
+                              detail_line("02", "00000000029", "", "100127", "0", 2).text + "\n" +
+                              detail_line("02", "", "1003", "100127", "0", 4).text + "\r\n" +
+                              std::string(cobranca::trim(detail.text));
   const std::string path = (dir_ / "short.ret").string();
   std::ofstream(path, std::ios::binary) << content;
   import(path);
-  ASSERT_EQ(posted(), 1u);
-  EXPECT_EQ(text(0, "SEQUENCIAL_TITULO_RECEBER"), "1001");
-  EXPECT_EQ(text(0, "LINHA"), "0");
-  EXPECT_TRUE(is_null(cell(0, "DATA_CREDITO")));
+  EXPECT_EQ(ui_.progress_max, 4u);
+  ASSERT_EQ(posted(), 3u);
+  EXPECT_EQ(text(0, "SEQUENCIAL_TITULO_RECEBER"), "1002");
+  EXPECT_EQ(text(1, "SEQUENCIAL_TITULO_RECEBER"), "1003");
+  EXPECT_EQ(text(2, "SEQUENCIAL_TITULO_RECEBER"), "1001");
+  EXPECT_EQ(text(2, "LINHA"), "0");
+  EXPECT_TRUE(is_null(cell(2, "DATA_CREDITO")));
   EXPECT_TRUE(screen_->cancelled.empty());
 }
 
