@@ -106,34 +106,48 @@ ReturnRows::ReturnRows(std::string name, std::vector<std::string> columns) : nam
 }
 
 void ReturnRows::pack(const std::vector<Value>& row) {
-  starts_.push_back(arena_.size());
+  constexpr std::size_t kBlock = 1 << 20;
+  std::string packed;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const Value& v = i < row.size() ? row[i] : Value();
     if (const auto* s = std::get_if<std::string>(&v)) {
-      arena_.push_back(kText);
-      put_raw(arena_, static_cast<std::uint32_t>(s->size()));
-      arena_.append(*s);
+      packed.push_back(kText);
+      put_raw(packed, static_cast<std::uint32_t>(s->size()));
+      packed.append(*s);
     } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
-      arena_.push_back(kInteger);
-      put_raw(arena_, *n);
+      packed.push_back(kInteger);
+      put_raw(packed, *n);
     } else if (const auto* d = std::get_if<Decimal>(&v)) {
-      arena_.push_back(kDecimal);
-      put_raw(arena_, d->units());
-      arena_.push_back(static_cast<char>(d->scale()));
+      packed.push_back(kDecimal);
+      put_raw(packed, d->units());
+      packed.push_back(static_cast<char>(d->scale()));
     } else if (const auto* t = std::get_if<DateTime>(&v)) {
-      arena_.push_back(kDate);
-      put_raw(arena_, static_cast<std::int16_t>(t->year));
+      packed.push_back(kDate);
+      put_raw(packed, static_cast<std::int16_t>(t->year));
       for (int part : {t->month, t->day, t->hour, t->minute, t->second})
-        arena_.push_back(static_cast<char>(part));
+        packed.push_back(static_cast<char>(part));
     } else {
-      arena_.push_back(kNull);
+      packed.push_back(kNull);
     }
   }
+  if (blocks_.empty() || blocks_.back().size() + packed.size() > blocks_.back().capacity()) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, packed.size()));
+  }
+  starts_.push_back((static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | blocks_.back().size());
+  blocks_.back().append(packed);
+}
+
+std::size_t ReturnRows::memory_bytes() const {
+  std::size_t n = starts_.capacity() * sizeof(std::uint64_t);
+  for (const auto& b : blocks_) n += b.capacity();
+  return n;
 }
 
 std::vector<Value> ReturnRows::row(std::size_t i) const {
   std::vector<Value> out(columns_.size());
-  const char* p = arena_.data() + starts_.at(i);
+  const std::uint64_t start = starts_.at(i);
+  const char* p = blocks_[static_cast<std::size_t>(start >> 32)].data() + (start & 0xFFFFFFFFu);
   for (auto& v : out) {
     switch (*p++) {
       case kText: {

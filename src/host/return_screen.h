@@ -56,8 +56,8 @@ class SqlDataset : public Dataset {
   mutable std::string text_cache_;
 };
 
-// The return dataset cdsRetorno: typed values while a row is edited; posted rows packed in one
-// arena (a tag byte and the value per column), so that a file of a million lines fits.
+// The return dataset cdsRetorno: typed values while a row is edited; posted rows packed (a tag
+// byte and the value per column) in blocks of 1 MiB, so that a file of a million lines fits.
 class ReturnRows : public Dataset {
  public:
   ReturnRows(std::string name, std::vector<std::string> columns);
@@ -85,7 +85,7 @@ class ReturnRows : public Dataset {
   const std::vector<std::string>& columns() const { return columns_.names(); }
   // The values of posted row i.
   std::vector<Value> row(std::size_t i) const;
-  std::size_t memory_bytes() const { return arena_.capacity() + starts_.capacity() * sizeof(std::uint64_t); }
+  std::size_t memory_bytes() const;
 
  private:
   enum class State { browse, insert, edit };
@@ -94,8 +94,8 @@ class ReturnRows : public Dataset {
 
   std::string name_;
   ColumnIndex columns_;
-  std::string arena_;
-  std::vector<std::uint64_t> starts_;
+  std::vector<std::string> blocks_;
+  std::vector<std::uint64_t> starts_;  // block index << 32 | offset in the block
   std::vector<Value> buffer_;
   State state_ = State::browse;
   std::size_t cursor_ = 0;
