@@ -199,6 +199,9 @@ void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayou
       const bool silent = dynamic_cast<const SilentAbort*>(&e) != nullptr;
       request.row_cancelled(n + 1, silent ? std::string_view("aborted after a message box")
                                           : std::string_view(e.what()));
+    } catch (...) {
+      if (appended) rows.cancel();
+      request.row_cancelled(n + 1, "unknown error");
     }
   }
 }

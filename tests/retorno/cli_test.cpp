@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <dlfcn.h>
 #include <sys/wait.h>
 
 #include "retorno/fixture.h"
@@ -98,6 +99,39 @@ TEST_F(RetornoCommand, CancelledLinesAreReported) {
 TEST_F(RetornoCommand, BadInput) {
   EXPECT_EQ(run_cli("retorno nosuchlayout " + file() + " --db " + db_path_, dir_).status, 2);
   EXPECT_EQ(run_cli("retorno bradesco /nonexistent.ret --db " + db_path_, dir_).status, 2);
+}
+
+}  // namespace
+}  // namespace cobranca::testing
+
+namespace cobranca::testing {
+namespace {
+
+class PluginExport : public ReturnFixture {};
+
+TEST_F(PluginExport, BradescoReturnThroughTheLibraryExport) {
+  void* lib = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using Sync = int (*)(void*, void*, const char*);
+  using Import = int (*)(ReturnRequest**);
+  auto sync = reinterpret_cast<Sync>(dlsym(lib, "DBSyncXE"));
+  auto import_export = reinterpret_cast<Import>(dlsym(lib, "ex_importa_retorno_cobranca_bradesco"));
+  ASSERT_TRUE(sync && import_export);
+  const std::string block = "SERVER NAME=" + db_path_ + "\nDEFAULT COMPANY=1\n";
+  ASSERT_EQ(sync(nullptr, nullptr, block.c_str()), 0);
+
+  ReturnRequest* request = screen_.get();
+  screen_->input_file = write_file({detail_line("06", "00000000011", "", "100127", "150000", 1)});
+  EXPECT_EQ(import_export(&request), 0);
+  EXPECT_EQ(posted(), 1u);
+  EXPECT_EQ(text(0, "SEQUENCIAL_TITULO_RECEBER"), "1001");
+
+  // A rejected file name: the warning box, then the silent-abort status.
+  screen_->set_header(237, 10);
+  screen_->input_file = write_file({detail_line("06", "00000000011", "", "100127", "150000", 1)}, "xx.ret");
+  EXPECT_EQ(import_export(&request), 2);
+  EXPECT_EQ(ui_.boxes.size(), 1u);
+  dlclose(lib);
 }
 
 }  // namespace
