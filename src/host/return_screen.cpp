@@ -1,7 +1,6 @@
 #include "host/return_screen.h"
 
 #include <cstring>
-#include <nlohmann/json.hpp>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -335,22 +334,30 @@ void ReturnScreen::row_cancelled(std::size_t line_number, std::string_view error
 
 namespace {
 
-std::string json_value(const Value& v) {
-  struct Visitor {
-    std::string operator()(std::monostate) const { return "null"; }
-    std::string operator()(const std::string& s) const {
-      return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void append_json_string(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (u < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", u);
+      out += esc;
+    } else {
+      out.push_back(c);
     }
-    std::string operator()(std::int64_t i) const { return std::to_string(i); }
-    std::string operator()(Decimal d) const { return d.to_fixed_string(); }
-    std::string operator()(const DateTime& d) const {
-      std::string s = "\"";
-      s += d.iso_date();
-      s += '"';
-      return s;
-    }
-  };
-  return std::visit(Visitor{}, v);
+  }
+  out.push_back('"');
+}
+
+void append_json_value(std::string& out, const Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) append_json_string(out, *s);
+  else if (const auto* i = std::get_if<std::int64_t>(&v)) out += std::to_string(*i);
+  else if (const auto* d = std::get_if<Decimal>(&v)) out += d->to_fixed_string();
+  else if (const auto* t = std::get_if<DateTime>(&v)) append_json_string(out, t->iso_date());
+  else out += "null";
 }
 
 std::vector<Value> row_of(const RowTable& t, std::size_t i) { return t.rows()[i]; }
@@ -372,20 +379,30 @@ std::string csv_value(const Value& v) {
 
 template <class Table>
 void write_rows_json(std::FILE* out, const Table& t) {
-  std::fputs("[", out);
   const auto& cols = t.columns();
-  bool first_row = true;
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    std::string k = i ? ", " : "";
+    append_json_string(k, cols[i]);
+    k += ": ";
+    keys.push_back(std::move(k));
+  }
+  std::string buffer = "[";
   for (std::size_t r = 0; r < t.row_count(); ++r) {
     const std::vector<Value> row = row_of(t, r);
-    std::fputs(first_row ? "\n    {" : ",\n    {", out);
-    first_row = false;
+    buffer += r ? ",\n    {" : "\n    {";
     for (std::size_t i = 0; i < cols.size(); ++i) {
-      std::fprintf(out, "%s%s: %s", i ? ", " : "", json_value(Value(cols[i])).c_str(),
-                   json_value(i < row.size() ? row[i] : Value()).c_str());
+      buffer += keys[i];
+      append_json_value(buffer, i < row.size() ? row[i] : Value());
     }
-    std::fputs("}", out);
+    buffer += "}";
+    if (buffer.size() > (1 << 16)) {
+      std::fwrite(buffer.data(), 1, buffer.size(), out);
+      buffer.clear();
+    }
   }
-  std::fputs(first_row ? "]" : "\n  ]", out);
+  buffer += t.row_count() ? "\n  ]" : "]";
+  std::fwrite(buffer.data(), 1, buffer.size(), out);
 }
 
 }  // namespace
@@ -395,8 +412,12 @@ void write_return_json(std::FILE* out, const ReturnScreen& screen) {
   write_rows_json(out, screen.cdsRetorno);
   std::fputs(",\n  \"cancelled\": [", out);
   for (std::size_t i = 0; i < screen.cancelled.size(); ++i)
+  {
+    std::string error;
+    append_json_string(error, screen.cancelled[i].error);
     std::fprintf(out, "%s\n    {\"line\": %zu, \"error\": %s}", i ? "," : "", screen.cancelled[i].line,
-                 json_value(Value(screen.cancelled[i].error)).c_str());
+                 error.c_str());
+  }
   std::fputs(screen.cancelled.empty() ? "]" : "\n  ]", out);
   std::fputs(",\n  \"error_log\": ", out);
   write_rows_json(out, screen.cdsLogRetornoErro);
@@ -405,14 +426,25 @@ void write_return_json(std::FILE* out, const ReturnScreen& screen) {
 
 void write_return_csv(std::FILE* out, const ReturnScreen& screen) {
   const auto& cols = screen.cdsRetorno.columns();
-  for (std::size_t i = 0; i < cols.size(); ++i) std::fprintf(out, "%s%s", i ? "," : "", cols[i].c_str());
-  std::fputs("\r\n", out);
+  std::string buffer;
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (i) buffer += ',';
+    buffer += cols[i];
+  }
+  buffer += "\r\n";
   for (std::size_t r = 0; r < screen.cdsRetorno.row_count(); ++r) {
     const std::vector<Value> row = screen.cdsRetorno.row(r);
-    for (std::size_t i = 0; i < cols.size(); ++i)
-      std::fprintf(out, "%s%s", i ? "," : "", csv_value(i < row.size() ? row[i] : Value()).c_str());
-    std::fputs("\r\n", out);
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      if (i) buffer += ',';
+      buffer += csv_value(i < row.size() ? row[i] : Value());
+    }
+    buffer += "\r\n";
+    if (buffer.size() > (1 << 16)) {
+      std::fwrite(buffer.data(), 1, buffer.size(), out);
+      buffer.clear();
+    }
   }
+  std::fwrite(buffer.data(), 1, buffer.size(), out);
 }
 
 void run_in_read_transaction(SqliteDatabase& db, const std::function<void()>& import) {

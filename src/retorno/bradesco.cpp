@@ -207,8 +207,8 @@ std::string_view Motive(std::int64_t occurrence, std::string_view motive) {
   return it->text;
 }
 
-const ReturnLayoutSpec& Layout() {
-  static const ReturnLayoutSpec spec{
+const ReturnLayoutRules& Layout() {
+  static const ReturnLayoutRules rules{
       kBank,
       "Nome do arquivo fora do padrão para o Banco Bradesco.\rVerifique os prefixos e extensões "
       "de retorno, cadastrados no Banco.",
@@ -218,7 +218,7 @@ const ReturnLayoutSpec& Layout() {
       '1',
       &fill_detail,
   };
-  return spec;
+  return rules;
 }
 
 void import(ReturnRequest& request, Session& session) { RunReturnImport(request, session, Layout()); }

@@ -36,7 +36,7 @@ inline constexpr Slice kLine{"LINHA", 395, 400, Conversion::number};
 std::string_view Motive(std::int64_t occurrence, std::string_view motive);
 
 // The layout: bank 237, its messages and the detail handler.
-const ReturnLayoutSpec& Layout();
+const ReturnLayoutRules& Layout();
 
 // ex_importa_retorno_cobranca_bradesco
 void import(ReturnRequest& request, Session& session);

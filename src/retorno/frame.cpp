@@ -141,7 +141,7 @@ class LineReader {
 
 }  // namespace
 
-void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayoutSpec& layout) {
+void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayoutRules& layout) {
   ReturnImport import(request, session);
   Ui& ui = request.ui();
   const std::string file = request.input_file_name();

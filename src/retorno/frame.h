@@ -61,7 +61,7 @@ std::int64_t SliceInteger(std::string_view line, const Slice& s);
 
 class ReturnImport;
 
-struct ReturnLayoutSpec {
+struct ReturnLayoutRules {
   std::int64_t bank_code = 0;
   // Warning shown when the file name does not match the bank's or account's prefix and extension.
   std::string_view file_name_message;
@@ -76,7 +76,7 @@ struct ReturnLayoutSpec {
 };
 
 // Runs the import loop of a layout on the request.
-void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayoutSpec& layout);
+void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayoutRules& layout);
 
 // ---- The frame's functions, on one import ----
 

@@ -37,7 +37,13 @@ class RetornoCommand : public ReturnFixture {
 
 TEST_F(RetornoCommand, WritesJsonAndSummary) {
   const std::string json = (dir_ / "rows.json").string();
-  const CliRun r = run_cli("retorno bradesco " + file() + " --db " + db_path_ + " -o " + json, dir_);
+  Line quoted = detail_line("02", "00000000029", "", "100127", "0", 3);
+  quoted.at(38, "A\"B\\C\tD" + std::string(18, ' '));  // SEU_NUMERO with characters JSON escapes
+  const std::string input = write_file({header_line("110127"),
+                                        detail_line("06", "00000000011", "", "100127", "150000", 2),
+                                        quoted, Line('9')},
+                                       "cb100127.ret");
+  const CliRun r = run_cli("retorno bradesco " + input + " --db " + db_path_ + " -o " + json, dir_);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("retorno bradesco: 4 lines read, 2 rows posted, 0 rows cancelled"), std::string::npos)
       << r.err;
@@ -52,6 +58,7 @@ TEST_F(RetornoCommand, WritesJsonAndSummary) {
   EXPECT_EQ(row["EXECUTA_MOV_BANCARIO"], 1);
   EXPECT_TRUE(row["NOSSO_NUMERO_CORRESPONDENTE"].is_null());
   EXPECT_EQ(doc["rows"][1]["SEQUENCIAL_TITULO_RECEBER"], 1002);
+  EXPECT_EQ(doc["rows"][1]["SEU_NUMERO"], "A\"B\\C\tD");
   EXPECT_TRUE(doc["cancelled"].empty());
   EXPECT_TRUE(doc["error_log"].empty());
 }
