@@ -643,6 +643,8 @@ bool ReturnImport::CompleteReturnRow(std::int64_t title, std::int64_t registered
     const std::optional<DateTime> movement = rows_.datetime(col(Col::DATA_MOVIMENTO));
     const std::optional<DateTime> discount_date = q.datetime(q.field("DATA_DESCONTO"));
     const Decimal rate = q.number(q.field("DESCONTO"));
+    // The discount rule needs both dates: a title without a discount date, or a line without a
+    // movement date, falls to the paid-less rule.
     if (paid > open_value) {
       surcharge = paid - open_value;
       gross = open_value;

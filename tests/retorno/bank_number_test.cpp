@@ -109,3 +109,29 @@ TEST_F(SearchKeys, TitleSearchesUseIndexes) {
 
 }  // namespace
 }  // namespace cobranca::testing
+
+namespace cobranca::testing {
+namespace {
+
+class TitleSearch : public ReturnFixture {};
+
+TEST_F(TitleSearch, ComputedNumberOfOtherBanks) {
+  // Santander keeps the last 8 digits: only the computed number finds this title.
+  sql("INSERT INTO QUIBA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, NUMERO_TITULO,"
+      " SEQUENCIAL_CONTA_CORRENTE, CODIGO_CARTEIRA, NUMERO_TITULO_BANCO, VALOR, VALOR_ABERTO,"
+      " CODIGO_BANCO, BANCO_CORRESPONDENTE) VALUES"
+      " (3001, 1, 'S-1', 10, 1, '1234567890', 1, 1, 33, NULL),"
+      " (3002, 1, 'C-1', 10, 1, '0042', 1, 1, 1, 33)");
+  retorno::ReturnImport r(*screen_, *session_);
+  EXPECT_EQ(r.FindTitleByNossoNumero("34567890", 0, 0, 33), 3001);
+  EXPECT_EQ(r.FindTitleByNossoNumero("34567890", 0, 0, 237), 0);
+  // Step 2 also accepts a title of a correspondent bank; the account narrows it.
+  EXPECT_EQ(r.FindTitleByNossoNumero("42", 0, 0, 33), 3002);
+  EXPECT_EQ(r.FindTitleByNossoNumero("42", 10, 0, 33), 3002);
+  EXPECT_EQ(r.FindTitleByNossoNumero("42", 11, 0, 33), 3002);  // step 4 drops the account
+  EXPECT_EQ(r.FindTitleByNossoNumero("", 0, 999, 33), 0);
+  EXPECT_EQ(r.FindTitleByNossoNumero("", 0, 3001, 999), 3001);  // the candidate key wins
+}
+
+}  // namespace
+}  // namespace cobranca::testing
