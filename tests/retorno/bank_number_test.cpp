@@ -89,21 +89,32 @@ TEST_F(SearchKeys, StandInRoutines) {
   EXPECT_EQ(one("SELECT QUIBA_FIN.PKG_CONTA_CORRENTE.PPL_CONTA_CORRENTE_RETORNO(11, 1, 5) FROM DUAL"), "");
 }
 
-TEST_F(SearchKeys, TitleSearchesUseIndexes) {
-  // Every title search of the frame is answered through an index, never by a scan.
-  const char* searches[] = {
+TEST_F(SearchKeys, SearchesUseIndexes) {
+  // The title and account searches of the frame and the host's title query are answered
+  // through indexes, never by a scan.
+  const std::string searches[] = {
+      host::kLocalizaTituloSql,
+      "SELECT C.SEQUENCIAL_CONTA_CORRENTE FROM QUIBA_FIN.CONTA_CORRENTE C JOIN QUIBA_FIN.AGENCIA A "
+      "ON A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA WHERE A.CODIGO_BANCO = 237 AND C.ATIVA = 'S' "
+      "AND (C.CODIGO_EMPRESA_BANCO_VALOR = '1' OR C.IDENTIFICACAO_EMPRESA_VALOR = '1')",
+      "SELECT C.SEQUENCIAL_CONTA_CORRENTE FROM QUIBA_FIN.CONTA_CORRENTE C JOIN QUIBA_FIN.AGENCIA A "
+      "ON A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA WHERE A.CODIGO_BANCO = 237 AND C.ATIVA = 'S' "
+      "AND C.NUMERO_CONTA_DIGITO_VALOR = '1'",
       "SELECT SEQUENCIAL_TITULO_RECEBER FROM QUIBA_FIN.TITULO_RECEBER WHERE NUMERO_BANCO_VALOR = '1' "
       "AND (CODIGO_BANCO = 237 OR BANCO_CORRESPONDENTE = 237) ORDER BY SEQUENCIAL_TITULO_RECEBER LIMIT 1",
       "SELECT SEQUENCIAL_TITULO_RECEBER FROM QUIBA_FIN.TITULO_RECEBER WHERE NOSSO_NUMERO_CALCULADO = '1' "
       "AND CODIGO_BANCO = 237 AND DATA_BAIXA IS NULL ORDER BY SEQUENCIAL_TITULO_RECEBER LIMIT 1",
       "SELECT SEQUENCIAL_TITULO_RECEBER FROM QUIBA_FIN.TITULO_RECEBER WHERE IDENTIFICADOR_TITULO_BANCO = 1",
   };
-  for (const char* s : searches) {
-    auto q = session_->db().query(std::string("EXPLAIN QUERY PLAN ") + s);
+  for (const std::string& s : searches) {
+    auto q = session_->db().query("EXPLAIN QUERY PLAN " + s);
     std::string plan;
-    while (q->next()) plan += value_text(q->get(3)) + "\n";
+    while (q->next()) {
+      const std::string step = value_text(q->get(3));
+      if (step.find("DUAL") == std::string::npos) plan += step + "\n";  // the one-row table
+    }
     EXPECT_EQ(plan.find("SCAN"), std::string::npos) << s << "\n" << plan;
-    EXPECT_NE(plan.find("INDEX"), std::string::npos) << s << "\n" << plan;
+    EXPECT_NE(plan.find("SEARCH"), std::string::npos) << s << "\n" << plan;
   }
 }
 
