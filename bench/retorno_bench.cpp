@@ -34,16 +34,25 @@ struct Fixture {
   std::filesystem::path dir;
   std::string file;
   std::unique_ptr<Session> session;
+  Fixture() = default;
+  Fixture(const Fixture&) = delete;
+  Fixture& operator=(const Fixture&) = delete;
+  ~Fixture() {
+    session.reset();
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
 };
 
 // The demo database plus `titles` open titles of the demo account, and a return file whose
 // lines name them: half by the title key of positions 48-62, half by the bank number only,
 // and one line in fifty names a bank number that no title has.
 Fixture& fixture(std::int64_t titles) {
-  static std::map<std::int64_t, Fixture> made;
+  static std::map<std::int64_t, std::unique_ptr<Fixture>> made;
   auto it = made.find(titles);
-  if (it != made.end()) return it->second;
-  Fixture f;
+  if (it != made.end()) return *it->second;
+  auto owned = std::make_unique<Fixture>();
+  Fixture& f = *owned;
   f.dir = std::filesystem::temp_directory_path() /
           ("cobranca-bench-retorno-" + std::to_string(::getpid()) + "-" + std::to_string(titles));
   std::filesystem::remove_all(f.dir);
@@ -98,7 +107,7 @@ Fixture& fixture(std::int64_t titles) {
   f.session = std::make_unique<Session>(settings);
   f.session->log_folder = (f.dir / "log").string();
   f.session->connect(ConnectionBlock{db_path, "", "", "1"});
-  return made.emplace(titles, std::move(f)).first->second;
+  return *made.emplace(titles, std::move(owned)).first->second;
 }
 
 // Peak resident memory of the process (VmHWM, kB), reset between runs where the kernel allows.
