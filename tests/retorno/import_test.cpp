@@ -244,6 +244,46 @@ TEST_F(BradescoImport, AFailingLineIsCancelledAndTheOthersPost) {
   EXPECT_TRUE(ui_.boxes.empty());
 }
 
+// A return dataset with its own column list.
+struct OwnRowsScreen : host::ReturnScreen {
+  OwnRowsScreen(Database& db, Ui& ui, std::vector<std::string> columns)
+      : ReturnScreen(db, ui), rows("cdsRetorno", std::move(columns)) {}
+  host::ReturnRows rows;
+  Dataset& dataset(std::string_view name) override {
+    if (name == "cdsRetorno") return rows;
+    return ReturnScreen::dataset(name);
+  }
+};
+
+TEST_F(BradescoImport, ColumnsMatchWithoutCaseAndAMissingColumnFailsTheLines) {
+  std::vector<std::string> lower;
+  for (const char* c : retorno::kColumnNames) {
+    std::string l(c);
+    for (char& ch : l) ch = ascii_lower(ch);
+    lower.push_back(l);
+  }
+  const std::string file = write_file({detail_line("06", "", "1001", "100127", "150000", 1),
+                                       detail_line("06", "", "1002", "100127", "28990", 2)});
+  OwnRowsScreen lower_case(session_->db(), ui_, lower);
+  lower_case.set_header(237, 0);
+  lower_case.input_file = file;
+  retorno::bradesco::import(lower_case, *session_);
+  EXPECT_EQ(lower_case.rows.row_count(), 2u);
+  EXPECT_TRUE(lower_case.cancelled.empty());
+
+  std::vector<std::string> without_motives;
+  for (const char* c : retorno::kColumnNames)
+    if (std::string_view(c) != "MOTIVO_REJEICAO") without_motives.emplace_back(c);
+  OwnRowsScreen missing(session_->db(), ui_, without_motives);
+  missing.set_header(237, 0);
+  missing.input_file = file;
+  retorno::bradesco::import(missing, *session_);
+  EXPECT_EQ(missing.rows.row_count(), 0u);
+  ASSERT_EQ(missing.cancelled.size(), 2u);
+  EXPECT_EQ(missing.cancelled[1].line, 2u);
+  EXPECT_EQ(missing.cancelled[1].error, "cdsRetorno: Field 'MOTIVO_REJEICAO' not found");
+}
+
 TEST_F(BradescoImport, MissingAbatementInstructionCancelsEveryDetailWithItsBox) {
   sql("UPDATE QUIBA_FIN.PARAMETRO_FINANCEIRO SET TIPO_DESCONTO_COBRANCA = 'I'");
   import({header_line(), detail_line("06", "", "1001", "100127", "0", 2),
