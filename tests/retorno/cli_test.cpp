@@ -143,3 +143,37 @@ TEST_F(PluginExport, BradescoReturnThroughTheLibraryExport) {
 
 }  // namespace
 }  // namespace cobranca::testing
+
+namespace cobranca::testing {
+namespace {
+
+TEST(ReturnRows, PackedRowsKeepTheirTypedValues) {
+  host::ReturnRows t("cdsRetorno", {"A", "B", "C", "D", "E"});
+  const Field a = t.field("a"), b = t.field("B"), c = t.field("C"), d = t.field("D"), e = t.field("E");
+  t.append();
+  t.set_text(a, "São");
+  t.set_integer(b, -7);
+  t.set_number(c, Decimal(12345, 2));
+  t.set_datetime(d, DateTime::make(2027, 1, 10));
+  t.post();
+  t.append();
+  t.set_text(a, "dropped");
+  t.cancel();
+  ASSERT_EQ(t.row_count(), 1u);
+  t.first();
+  EXPECT_EQ(t.text(a), "São");
+  EXPECT_EQ(t.integer(b), -7);
+  EXPECT_EQ(t.number(c), Decimal(12345, 2));
+  EXPECT_EQ(t.datetime(d)->iso_date(), "2027-01-10");
+  EXPECT_TRUE(t.is_null(e));
+  t.edit();
+  t.set_text(e, "x");
+  t.post();
+  EXPECT_EQ(t.row_count(), 1u);
+  EXPECT_EQ(t.row(0)[4], Value(std::string("x")));
+  EXPECT_EQ(t.row(0)[0], Value(std::string("São")));
+  EXPECT_THROW(t.set_text(a, "not editing"), DataError);
+}
+
+}  // namespace
+}  // namespace cobranca::testing
