@@ -15,6 +15,7 @@ set(COBRANCA_CORE_SOURCES
   src/session/routines.cpp
   src/session/session.cpp
   src/session/settings.cpp
+  src/session/bank_numbers.cpp
   # remittance formatting and output
   src/remessa/format.cpp
   src/remessa/text_file.cpp
@@ -32,6 +33,9 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/santander/santander.cpp
   src/remessa/santander/unibanco.cpp
   src/remessa/santander/real.cpp
+  # return import frame and layouts
+  src/retorno/frame.cpp
+  src/retorno/bradesco.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp
@@ -42,6 +46,8 @@ set(COBRANCA_HOST_SOURCES
   src/host/erp_database.cpp
   src/host/console_ui.cpp
   src/host/commands.cpp
+  src/host/return_screen.cpp
+  src/host/retorno_command.cpp
 )
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

@@ -9,6 +9,7 @@
 #include "host/console_ui.h"
 #include "host/erp_database.h"
 #include "host/request_file.h"
+#include "host/retorno_command.h"
 #include "library/layouts.h"
 #include "library/library.h"
 
@@ -130,6 +131,8 @@ int run_cli(int argc, char** argv) {
   remessa->add_option("--layout-index", ro.layout_index,
                       "layout index of rgLayout: 0 CNAB240 Febraban, 1 CNAB 400, 2 CNAB 444, 3 CNAB240 Autbank");
 
+  RetornoCommand retorno(app);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -149,6 +152,7 @@ int run_cli(int argc, char** argv) {
       return kExitOk;
     }
     if (*remessa) return cmd_remessa(ro, g);
+    if (retorno.chosen()) return retorno.run(g.db, g.company, g.log_dir);
   } catch (const InputError& e) {
     std::cerr << "cobranca: " << e.what() << "\n";
     return kExitBadInput;

@@ -127,8 +127,11 @@ std::size_t load_database(const std::string& path, const std::string& json_file)
             params += ", ";
           }
           cols += "\"" + *real + "\"";
-          params += ":p" + std::to_string(k);
-          binds.emplace_back("p" + std::to_string(k), json_value(val, where));
+          std::string name = "p";
+          name += std::to_string(k);
+          params += ":";
+          params += name;
+          binds.emplace_back(std::move(name), json_value(val, where));
           ++k;
         }
         if (binds.empty()) throw InputError(where + ": a row needs at least one column");

@@ -60,6 +60,8 @@ class TextTable : public Dataset {
   using Dataset::text;
   bool is_null(Field f) const override;
   std::string_view text(Field f) const override;
+  Decimal number(Field f) const override { return text_number(f); }
+  std::int64_t integer(Field f) const override { return text_number(f).round_half_even(0).units(); }
 
   std::optional<std::string> param(std::string_view name) const override;
   void set_param(std::string_view name, std::string value) override;
@@ -112,12 +114,6 @@ class RowTable : public Dataset {
   bool is_null(Field f) const override;
   std::string_view text(Field f) const override;
   Value value(Field f) const override;
-  Decimal number(Field f) const override { return number_of_value(value(f)); }
-  std::int64_t integer(Field f) const override {
-    const Value v = value(f);
-    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
-    return number_of_value(v).round_half_even(0).units();
-  }
 
   std::optional<std::string> param(std::string_view name) const override;
   void set_param(std::string_view name, std::string value) override;

@@ -30,28 +30,30 @@ Value Dataset::value(Field f) const {
   return Value(std::string(text(f)));
 }
 
-namespace {
-// Reads a number from a text cell without copying it.
-std::optional<Decimal> text_number(std::string_view s) {
-  if (trim(s).empty()) return Decimal();
-  return Decimal::parse(s);
-}
-}  // namespace
 
-Decimal Dataset::number(Field f) const {
+Decimal Dataset::number(Field f) const { return number_of_value(value(f)); }
+
+std::int64_t Dataset::integer(Field f) const {
+  const Value v = value(f);
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+  return number_of_value(v).round_half_even(0).units();
+}
+
+Decimal Dataset::text_number(Field f) const {
   if (is_null(f)) return Decimal();
-  if (const auto d = text_number(text(f))) return *d;
-  throw DataError("'" + std::string(text(f)) + "' is not a valid floating point value");
+  const std::string_view s = text(f);
+  if (trim(s).empty()) return Decimal();
+  if (const auto d = Decimal::parse(s)) return *d;
+  throw DataError("'" + std::string(s) + "' is not a valid floating point value");
 }
-
-std::int64_t Dataset::integer(Field f) const { return number(f).round_half_even(0).units(); }
 
 Decimal number_of_value(const Value& v) {
   if (const auto* d = std::get_if<Decimal>(&v)) return *d;
   if (const auto* i = std::get_if<std::int64_t>(&v)) return Decimal(*i);
   if (cobranca::is_null(v)) return Decimal();
   const std::string s = value_text(v);
-  if (const auto d = text_number(s)) return *d;
+  if (trim(s).empty()) return Decimal();
+  if (const auto d = Decimal::parse(s)) return *d;
   throw DataError("'" + s + "' is not a valid floating point value");
 }
 

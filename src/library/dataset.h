@@ -50,6 +50,8 @@ class Dataset {
   virtual Decimal number(Field f) const;
   // Integer read: as number, rounded half-even to a whole number.
   virtual std::int64_t integer(Field f) const;
+  // Number read of a text cell, without copying it (for datasets that hold texts).
+  Decimal text_number(Field f) const;
   // Date-time read: ISO text; null when empty.
   virtual std::optional<DateTime> datetime(Field f) const;
 

@@ -43,6 +43,9 @@ class ReturnRequest {
   virtual Dataset& return_header() = 0;
   // Message boxes and the progress bar ProgressaoImportacao.
   virtual Ui& ui() = 0;
+  // Told when the importer cancels the row of a line that failed (1-based line number in the
+  // file, the error's text); the importer itself shows nothing for it.
+  virtual void row_cancelled(std::size_t /*line_number*/, std::string_view /*error*/) {}
 };
 
 }  // namespace cobranca

@@ -8,3 +8,4 @@
 #include "remessa/cnab240/cnab240.h"
 #include "remessa/itau/itau.h"
 #include "remessa/santander/santander.h"
+#include "retorno/bradesco.h"

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/sha256.h"
 #include "common/text.h"
+#include "session/bank_numbers.h"
 #include "session/sqlite_database.h"
 
 namespace cobranca {
@@ -74,6 +75,9 @@ void install_session_routines(SqliteDatabase& db) {
                        });
 }
 
-void install_routines(SqliteDatabase& db) { install_session_routines(db); }
+void install_routines(SqliteDatabase& db) {
+  install_session_routines(db);
+  install_retorno_routines(db);
+}
 
 }  // namespace cobranca

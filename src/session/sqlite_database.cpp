@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "session/bank_numbers.h"
 
 namespace cobranca {
 namespace {
@@ -336,6 +337,10 @@ SqliteDatabase::SqliteDatabase(const std::string& path, bool create) : path_(pat
       q->execute();
     }
     exec_script("PRAGMA foreign_keys = ON;");
+    // The schema files are read through memory maps: lookups on large tables then cost no
+    // read call per page.
+    for (const char* schema : kErpSchemas)
+      exec_script(std::string("PRAGMA ") + schema + ".mmap_size = 1073741824;");
   } catch (...) {
     cache_.clear();
     sqlite3_close(db_);
@@ -376,6 +381,8 @@ SqliteDatabase::SqliteDatabase(const std::string& path, bool create) : path_(pat
         sqlite3_finalize(st);
       },
       nullptr, nullptr, nullptr);
+  // Functions that the schema's triggers call, so that every writer keeps the search keys.
+  install_schema_functions(*this);
 }
 
 SqliteDatabase::~SqliteDatabase() {

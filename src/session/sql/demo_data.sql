@@ -4,27 +4,53 @@ INSERT INTO QUIBA.EMPRESA VALUES
   (1, 'Comércio de Peças São João Ltda', 'Peças São João', '12345678000195', 'METODO_A', 'METODO_A');
 
 INSERT INTO QUIBA_FIN.BANCO (CODIGO_BANCO, NOME, LAYOUT_ARQUIVO_REMESSA, PREFIXO_REMESSA,
-                            EXTENSAO_REMESSA, PREFIXO_RETORNO, EXTENSAO_RETORNO)
-  VALUES (237, 'BRADESCO', 'bradesco', 'CB', 'REM', 'CB', 'RET');
+                            EXTENSAO_REMESSA, PREFIXO_RETORNO, EXTENSAO_RETORNO,
+                            RETORNO_COBRANCA_ELETRONICA)
+  VALUES (237, 'BRADESCO', 'bradesco', 'CB', 'REM', 'CB', 'RET', 'bradesco');
 INSERT INTO QUIBA_FIN.AGENCIA VALUES (1, 237, '1234', '5', 'AGENCIA CENTRO', '60746948000112');
 INSERT INTO QUIBA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA, SEQUENCIAL_AGENCIA,
                                       NUMERO_CONTA, DIGITO_CONTA, CODIGO_CEDENTE, DIGITO_CEDENTE,
                                       CODIGO_EMPRESA_BANCO, LAYOUT_REMESSA, PREFIXO_RETORNO,
-                                      EXTENSAO_RETORNO)
-  VALUES (10, 1, 1, '0012345', '6', '1234567', '8', '00000000000004567890', 1, 'CB', 'RET');
-INSERT INTO QUIBA_FIN.CARTEIRA_COBRANCA VALUES (1, 10, '09', '09', 0, '00', '00', 'DM', 1);
+                                      EXTENSAO_RETORNO, IDENTIFICACAO_EMPRESA_COBRANCA,
+                                      VALIDA_PREFIXO_EXT_RETORNO, CONTA_ACRESCIMO1, CONTA_DESCONTO1,
+                                      CODIGO_TIPO_BAIXA, CODIGO_HISTORICO, CODIGO_ESPECIE_MOVIMENTO,
+                                      VALOR_LIQUIDAR_RETORNO)
+  VALUES (10, 1, 1, '0012345', '6', '1234567', '8', '00000000000004567890', 1, 'CB', 'RET',
+          '0009 01234 0012345 6', 1, 3101, 3102, 1, 40, 'CR', 'VALOR_PAGO');
+INSERT INTO QUIBA_FIN.CARTEIRA_COBRANCA (CODIGO_CARTEIRA, SEQUENCIAL_CONTA_CORRENTE, CODIGO_REMESSA,
+                                         CODIGO_IMPRESSAO, TIPO_COBRANCA, INSTRUCAO_1, INSTRUCAO_2,
+                                         ESPECIE_BOLETO, IMPRIME_BOLETO)
+  VALUES (1, 10, '09', '09', 0, '00', '00', 'DM', 1);
 
-INSERT INTO QUIBA_FIN.INSTRUCAO_COBRANCA VALUES
-  (1, 'Entrada de títulos'), (2, 'Pedido de baixa'), (4, 'Concessão de abatimento'),
-  (6, 'Alteração de vencimento'), (9, 'Pedido de protesto');
-INSERT INTO QUIBA_FIN.INSTRUCAO_BANCO VALUES
-  (237, 1, '01', 'REM'), (237, 2, '02', 'REM'), (237, 4, '04', 'REM'), (237, 6, '06', 'REM'),
-  (237, 9, '09', 'REM');
+-- Instructions sent to the bank (GERA_REMESSA 1) and occurrences that come back (0).
+INSERT INTO QUIBA_FIN.INSTRUCAO_COBRANCA (CODIGO_INSTRUCAO_COBRANCA, DESCRICAO, GERA_REMESSA) VALUES
+  (1, 'Entrada de títulos', 1), (2, 'Pedido de baixa', 1), (4, 'Concessão de abatimento', 1),
+  (6, 'Alteração de vencimento', 1), (9, 'Pedido de protesto', 1),
+  (101, 'Entrada confirmada', 0), (102, 'Entrada rejeitada', 0), (106, 'Liquidação normal', 0),
+  (109, 'Baixado automaticamente', 0), (110, 'Baixado conforme instruções', 0),
+  (112, 'Abatimento concedido', 0), (114, 'Vencimento alterado', 0),
+  (115, 'Liquidação em cartório', 0), (117, 'Liquidação após baixa', 0),
+  (123, 'Entrada do título em cartório', 0), (124, 'Entrada rejeitada por CEP irregular', 0),
+  (127, 'Baixa rejeitada', 0), (128, 'Débito de tarifas e custas', 0),
+  (130, 'Alteração de outros dados rejeitada', 0), (132, 'Instrução rejeitada', 0),
+  (135, 'Desagendamento do débito automático', 0);
+INSERT INTO QUIBA_FIN.INSTRUCAO_BANCO (CODIGO_BANCO, CODIGO_INSTRUCAO_COBRANCA, CODIGO_INSTRUCAO,
+                                       LIQUIDA_TITULO) VALUES
+  (237, 1, 1, NULL), (237, 2, 2, NULL), (237, 4, 4, NULL), (237, 6, 6, NULL), (237, 9, 9, NULL),
+  (237, 101, 2, 0), (237, 102, 3, 0), (237, 106, 6, 1), (237, 109, 9, 0), (237, 110, 10, 0),
+  (237, 112, 12, 0), (237, 114, 14, 0), (237, 115, 15, 1), (237, 117, 17, 1), (237, 123, 23, 0),
+  (237, 124, 24, 0), (237, 127, 27, 0), (237, 128, 28, 0), (237, 130, 30, 0), (237, 132, 32, 0),
+  (237, 135, 35, 0);
+
+INSERT INTO QUIBA_FIN.PARAMETRO_FINANCEIRO (CODIGO_EMPRESA, TIPO_DESCONTO_COBRANCA,
+                                            INSTRUCAO_ABATIMENTO_COBRANCA) VALUES (1, 'V', NULL);
 
 INSERT INTO QUIBA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE,
                                       NUMERO_TITULO, SEQUENCIAL_CONTA_CORRENTE, CODIGO_CARTEIRA,
                                       NUMERO_TITULO_BANCO, DATA_EMISSAO, DATA_VENCIMENTO, VALOR,
-                                      VALOR_ABERTO) VALUES
-  (1001, 1, 501, '000123-1', 10, 1, '00000000011', '2026-12-01', '2027-01-10', 1500.00, 1500.00),
-  (1002, 1, 502, '000124-1', 10, 1, '00000000029', '2026-12-01', '2027-01-15', 289.90, 289.90),
-  (1003, 1, 503, '000125-1', 10, 1, NULL, '2026-12-02', '2027-01-20', 74.35, 74.35);
+                                      VALOR_ABERTO, CODIGO_BANCO, DATA_DESCONTO, DESCONTO) VALUES
+  (1001, 1, 501, '000123-1', 10, 1, '00000000011', '2026-12-01', '2027-01-10', 1500.00, 1500.00, 237,
+   NULL, 0),
+  (1002, 1, 502, '000124-1', 10, 1, '00000000029', '2026-12-01', '2027-01-15', 289.90, 289.90, 237,
+   '2027-01-05', 2),
+  (1003, 1, 503, '000125-1', 10, 1, NULL, '2026-12-02', '2027-01-20', 74.35, 74.35, 237, NULL, 0);

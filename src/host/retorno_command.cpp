@@ -1,0 +1,132 @@
+#include "host/retorno_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "common/errors.h"
+#include "common/text.h"
+#include "host/commands.h"
+#include "host/console_ui.h"
+#include "host/return_screen.h"
+#include "library/layouts.h"
+#include "library/library.h"
+#include "session/sqlite_database.h"
+
+namespace cobranca::host {
+namespace {
+
+// Counts the lines the importer reads (the steps of its progress bar).
+class CountingUi : public Ui {
+ public:
+  explicit CountingUi(ConsoleUi& inner) : inner_(inner) {}
+  int message_box(std::string_view title, std::string_view text, BoxKind kind) override {
+    return inner_.message_box(title, text, kind);
+  }
+  void progress_reset(std::size_t maximum) override {
+    steps = 0;
+    inner_.progress_reset(maximum);
+  }
+  void progress_step() override {
+    ++steps;
+    inner_.progress_step();
+  }
+  std::size_t steps = 0;
+
+ private:
+  ConsoleUi& inner_;
+};
+
+// The bank whose return layout (its own or one of its accounts') is this one.
+std::int64_t bank_of_layout(Database& db, std::string_view layout) {
+  const Value v = scalar(db,
+                         "SELECT CODIGO_BANCO FROM ("
+                         " SELECT B.CODIGO_BANCO FROM QUIBA_FIN.BANCO B"
+                         "  WHERE UPPER(TRIM(B.RETORNO_COBRANCA_ELETRONICA)) = UPPER(:layout)"
+                         " UNION ALL"
+                         " SELECT A.CODIGO_BANCO FROM QUIBA_FIN.CONTA_CORRENTE C"
+                         "   JOIN QUIBA_FIN.AGENCIA A ON A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA"
+                         "  WHERE UPPER(TRIM(C.RETORNO_COBRANCA_ELETRONICA)) = UPPER(:layout)"
+                         ") ORDER BY CODIGO_BANCO LIMIT 1",
+                         {{"layout", Value(std::string(layout))}});
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+  return 0;
+}
+
+}  // namespace
+
+RetornoCommand::RetornoCommand(CLI::App& app) {
+  sub_ = app.add_subcommand("retorno", "Import a bank return file into the return screen's rows");
+  sub_->add_option("LAYOUT", layout_, "layout suffix (see 'cobranca layouts')")->required();
+  sub_->add_option("FILE", file_, "return file to import")->required();
+  sub_->add_option("--db", db_, "ERP database file");
+  sub_->add_option("--bank", bank_,
+                   "bank of the return header (default: the bank whose return layout this is)");
+  sub_->add_option("--account", account_, "account of the return header (SEQUENCIAL_CONTA_CORRENTE)");
+  sub_->add_option("--layout-index", layout_index_,
+                   "layout index of rgLayout: 0 CNAB240 Febraban, 1 CNAB 400, 2 CNAB 444, 3 CNAB240 Autbank")
+      ->capture_default_str();
+  sub_->add_option("--log-id", log_id_, "current ID_LOG_RETORNO of the import log (cdsLog)");
+  sub_->add_option("-o,--output", output_, "file for the posted rows: .json or .csv (default: JSON on standard output)");
+  sub_->add_flag("--save", save_, "also store the posted rows in QUIBA_FIN.ARQUIVO_RETORNO");
+}
+
+bool RetornoCommand::chosen() const { return sub_->parsed(); }
+
+int RetornoCommand::run(const std::string& global_db, const std::string& company,
+                        const std::string& log_dir) {
+  const ReturnLayout* layout = find_return_layout(layout_);
+  if (!layout) throw InputError("unknown return layout " + layout_ + " (see 'cobranca layouts')");
+  const std::string db_file = db_.empty() ? global_db : db_;
+  if (db_file.empty()) throw InputError("an ERP database is needed (--db)");
+  if (!std::filesystem::exists(db_file)) throw InputError("database " + db_file + " does not exist");
+  if (!std::filesystem::exists(file_)) throw InputError("return file " + file_ + " does not exist");
+  const bool csv = output_.size() >= 4 && iequals(std::string_view(output_).substr(output_.size() - 4), ".csv");
+
+  Session& session = Library::global().session();
+  if (!log_dir.empty()) session.log_folder = log_dir;
+  Library::global().DBSyncXE("SERVER NAME=" + db_file + "\nDEFAULT COMPANY=" + company + "\n");
+  Database& db = session.db();
+
+  ConsoleUi console;
+  CountingUi ui(console);
+  ReturnScreen screen(db, ui);
+  screen.layout = layout_index_;
+  screen.input_file = file_;
+  screen.set_header(bank_ ? *bank_ : bank_of_layout(db, layout->suffix), account_.value_or(0));
+  screen.set_log_id(log_id_);
+  screen.on_cancelled = [](const CancelledLine& c) {
+    std::cerr << "line " << c.line << " cancelled: " << c.error << "\n";
+  };
+
+  int status = kExitOk;
+  try {
+    run_in_read_transaction(session.sqlite(), [&] { layout->routine(screen, session); });
+  } catch (const SilentAbort&) {
+    status = kExitRefused;
+  }
+  console.progress_done();
+  if (console.problem_shown) status = kExitRefused;
+
+  if (output_.empty()) {
+    write_return_json(stdout, screen);
+  } else {
+    std::FILE* out = std::fopen(output_.c_str(), "wb");
+    if (!out) throw IoError("cannot create " + output_);
+    if (csv) write_return_csv(out, screen);
+    else write_return_json(out, screen);
+    const bool failed = std::ferror(out) != 0;
+    if (std::fclose(out) != 0 || failed) throw IoError("cannot write " + output_);
+  }
+  if (save_ && status != kExitRefused) {
+    const std::int64_t key = save_return_rows(db, screen);
+    std::cerr << "saved " << screen.cdsRetorno.row_count() << " rows as return " << key << "\n";
+  }
+  std::cerr << "retorno " << layout->suffix << ": " << ui.steps << " lines read, "
+            << screen.cdsRetorno.row_count() << " rows posted, " << screen.cancelled.size()
+            << " rows cancelled\n";
+  return status;
+}
+
+}  // namespace cobranca::host
