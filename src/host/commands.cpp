@@ -1,6 +1,8 @@
 #include "host/commands.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -44,14 +46,33 @@ void connect(Session& session, const GlobalOptions& g) {
 }
 
 int cmd_layouts() {
-  std::cout << "Remittance layouts (ex_gera_remessa_cobranca_<layout>):\n";
-  for (const auto& l : remittance_layouts())
-    std::cout << "  " << l.suffix << std::string(l.suffix.size() < 28 ? 28 - l.suffix.size() : 1, ' ')
-              << l.institution << "\n";
-  std::cout << "Return layouts (ex_importa_retorno_cobranca_<layout>):\n";
-  for (const auto& l : return_layouts())
-    std::cout << "  " << l.suffix << std::string(l.suffix.size() < 28 ? 28 - l.suffix.size() : 1, ' ')
-              << l.institution << "\n";
+  // One line per layout suffix: remittance and return availability, institution.
+  struct Row {
+    std::string suffix, institution;
+    bool remessa = false, retorno = false;
+  };
+  std::vector<Row> rows;
+  auto row = [&](std::string_view suffix) -> Row& {
+    for (auto& r : rows)
+      if (r.suffix == suffix) return r;
+    rows.push_back({std::string(suffix), {}, false, false});
+    return rows.back();
+  };
+  for (const auto& l : remittance_layouts()) {
+    Row& r = row(l.suffix);
+    r.remessa = true;
+    r.institution = l.institution;
+  }
+  for (const auto& l : return_layouts()) {
+    Row& r = row(l.suffix);
+    r.retorno = true;
+    if (r.institution.empty()) r.institution = l.institution;
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.suffix < b.suffix; });
+  std::printf("%-28s %-8s %-8s %s\n", "LAYOUT", "REMESSA", "RETORNO", "INSTITUTION");
+  for (const auto& r : rows)
+    std::printf("%-28s %-8s %-8s %s\n", r.suffix.c_str(), r.remessa ? "yes" : "-", r.retorno ? "yes" : "-",
+                r.institution.c_str());
   return kExitOk;
 }
 
