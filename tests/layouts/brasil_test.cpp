@@ -394,7 +394,7 @@ TEST(Exports, CommandLineWritesTheRemittance) {
   ::pclose(p);
   for (const char* suffix :
        {"brasil ", "brasil_cbr641_7pos ", "fidcs_exodus ", "intercap ", "indusval ", "voiter ", "prosper "})
-    EXPECT_NE(listing.find(std::string("  ") + suffix), std::string::npos) << suffix;
+    EXPECT_NE(listing.find("\n" + std::string(suffix) + " "), std::string::npos) << suffix;
 }
 
 TEST(Exports, ExampleRequestsWriteWholeRecords) {
