@@ -71,9 +71,23 @@ Expr Expr::constant(std::function<std::string(int)> text) {
   return e;
 }
 
+Expr Expr::upper_cased_column() const {
+  Expr e = *this;
+  e.upper_ = true;
+  return e;
+}
+
+namespace {
+void upper_from(std::string& out, std::size_t start) {
+  for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_upper(out[i]);
+}
+}  // namespace
+
 void Expr::eval(Context& ctx, int width, std::string& out) const {
   if (column_ >= 0) {
+    const std::size_t start = out.size();
     out.append(ctx.text(column_));
+    if (upper_) upper_from(out, start);
   } else if (fn_) {
     fn_(ctx, width, out);
   }
@@ -136,9 +150,13 @@ Expr zeros() {
 namespace {
 Expr format_as(Expr e, char align) {
   if (e.column_id() >= 0) {
+    // Upper-casing maps a-z one to one, so it may follow the trim, fill and cut.
     const int id = e.column_id();
-    return Expr([id, align](Context& ctx, int w, std::string& out) {
+    const bool upper = e.upper_cased();
+    return Expr([id, align, upper](Context& ctx, int w, std::string& out) {
+      const std::size_t start = out.size();
       append_field(out, ctx.text(id), align, w);
+      if (upper) upper_from(out, start);
     });
   }
   return Expr([e = std::move(e), align](Context& ctx, int w, std::string& out) {
@@ -171,6 +189,7 @@ Expr pad_right(Expr e) { return pad_right(std::move(e), 0); }
 Expr pad_left_zeros(Expr e) { return pad_left_zeros(std::move(e), 0); }
 
 Expr up(Expr e) {
+  if (e.column_id() >= 0) return e.upper_cased_column();
   return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
     const std::size_t start = out.size();
     e.eval(ctx, w, out);

@@ -56,11 +56,16 @@ class Expr {
   std::string constant_text(int width) const { return constant_(width); }
 
   void eval(Context& ctx, int width, std::string& out) const;
+  // The column this expression reads directly (possibly upper-cased), or -1.
   int column_id() const { return column_; }
+  bool upper_cased() const { return upper_; }
+  // The same column read, upper-cased (a to z only).
+  Expr upper_cased_column() const;
 
  private:
   Fn fn_;
   int column_ = -1;
+  bool upper_ = false;
   std::function<std::string(int)> constant_;
 };
 
