@@ -366,6 +366,38 @@ TEST(BancoDoBrasil, FineRecordCarriesEveryPositivePercentage) {
   }
 }
 
+// ---- Voiter ----
+
+// The amount is the host's 13-digit text written whole; a shorter or missing one is zero-filled
+// and the record keeps its 400 columns.
+TEST(Voiter, AmountKeepsTheRecordWidth) {
+  const std::string titles = read_bytes(kGolden + "fidc_cnab400/titles.json");
+  const std::string amount = "\"VALOR\": \"0000000150000\"";
+  ASSERT_NE(titles.find(amount), std::string::npos);
+  struct Case {
+    const char* value;  // JSON
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"\"0000000150000\"", "0000000150000"},
+      {"\"150000\"", "0000000150000"},
+      {"\"\"", "0000000000000"},
+      {"null", "0000000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string req = titles;
+    req.replace(req.find(amount), amount.size(), std::string("\"VALOR\": ") + c.value);
+    const Outcome r = run("voiter", req);
+    EXPECT_TRUE(r.boxes.empty());
+    const auto lines = lines_of(r.bytes);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1].substr(126, 13), c.expected);
+    EXPECT_EQ(lines[1].substr(139, 8), "        ");
+    for (const auto& l : lines) EXPECT_EQ(l.size(), 400u) << l;
+  }
+}
+
 // ---- the exports ----
 
 TEST(Exports, EachLayoutIsAnExportOfThePlugin) {

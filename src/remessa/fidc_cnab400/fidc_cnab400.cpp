@@ -261,7 +261,9 @@ const Record& voiter_detail() {
       {109, 110, pad_left_zeros(col("CODIGO_INSTRUCAO_COBRANCA"))},
       {111, 120, pad_right(last(col("NUMERO_TITULO"), 10))},
       {121, 126, pad_left_zeros(col("DATA_VENCIMENTO"))},
-      {127, 139, col("VALOR")},  // as read: the host's 13-digit text
+      // The host's 13-digit text, written whole; a shorter or empty value is zero-filled so
+      // that the record keeps its width.
+      {127, 139, pad_left_zeros(col("VALOR"))},
       {140, 147, blanks()},
       {148, 149, pad_left_zeros(copy(col("ESPECIE_BOLETO"), 2))},
       {150, 150, accepted()},
