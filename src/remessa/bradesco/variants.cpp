@@ -90,6 +90,9 @@ const Record& sacador_detail_444() {
   return r;
 }
 
+// The detail with the invoice key (LAYOUT_REMESSA 2) takes the running number too, not the
+// host's SEQUENCIAL_LINHA: with type-7 records between the details the host's numbers would
+// repeat and leave gaps, and the bank reads the records as numbered in the order written.
 const Record& registro7_detail() {
   static const Record r = sacador_detail().with("sacador registro 7 detail", {
       {395, 400, N(record_number())},
