@@ -253,18 +253,19 @@ bool ReturnImport::CheckReturnFileName(const std::string& file_name, std::int64_
     extension = ascii_upper(trimmed.substr(dot + 1).substr(0, 10));
   if (extension.empty()) return false;  // an empty extension matches no setting
 
-  // Prefixes are compared as plain text (no wildcards); an empty prefix accepts any name.
+  // The name starts with the prefix: LIKE prefix || '%', so "_" and "%" in a configured prefix
+  // are wildcards; an empty prefix accepts any name.
   auto q = session_.db().query(
       "SELECT 1 FROM QUIBA_FIN.BANCO B "
       " WHERE B.CODIGO_BANCO = :banco "
-      "   AND SUBSTR(:arquivo, 1, LENGTH(COALESCE(B.PREFIXO_RETORNO, ''))) = UPPER(COALESCE(B.PREFIXO_RETORNO, '')) "
+      "   AND :arquivo LIKE UPPER(COALESCE(B.PREFIXO_RETORNO, '')) || '%' "
       "   AND UPPER(B.EXTENSAO_RETORNO) = :extensao "
       "UNION "
       "SELECT 1 FROM QUIBA_FIN.CONTA_CORRENTE C "
       "  JOIN QUIBA_FIN.AGENCIA A ON A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA "
       " WHERE A.CODIGO_BANCO = :banco "
       "   AND (:conta = 0 OR C.SEQUENCIAL_CONTA_CORRENTE = :conta) "
-      "   AND SUBSTR(:arquivo, 1, LENGTH(COALESCE(C.PREFIXO_RETORNO, ''))) = UPPER(COALESCE(C.PREFIXO_RETORNO, '')) "
+      "   AND :arquivo LIKE UPPER(COALESCE(C.PREFIXO_RETORNO, '')) || '%' "
       "   AND UPPER(C.EXTENSAO_RETORNO) = :extensao");
   q->bind("banco", Value(bank_code));
   q->bind("arquivo", Value(upper_name));
