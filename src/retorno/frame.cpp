@@ -30,8 +30,10 @@ Decimal ReturnAmount(std::string_view text) {
 
 namespace {
 
-// A part of a date: one or two digits.
+// A part of a date: one or two digits; blanks around them are skipped, as the date reader skips
+// blanks before a number and before a separator.
 std::optional<int> date_part(std::string_view p) {
+  p = trim(p);
   if (p.empty() || p.size() > 2) return std::nullopt;
   int v = 0;
   for (char c : p) {
