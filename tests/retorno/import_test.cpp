@@ -201,6 +201,22 @@ TEST_F(BradescoImport, CreditDateRuleAndOverdue) {
   EXPECT_TRUE(is_null(cell(2, "DATA_CREDITO")));
 }
 
+TEST_F(BradescoImport, MissingDatesNeitherMakeOverdueNorGrantTheRateDiscount) {
+  // A title without a due date is not overdue, nor is a line whose title is not found; a line
+  // without a movement date cannot tell whether the discount date was kept: the gap rule applies.
+  sql("UPDATE QUIBA_FIN.TITULO_RECEBER SET DATA_VENCIMENTO = NULL WHERE SEQUENCIAL_TITULO_RECEBER = 1001");
+  import({detail_line("06", "", "1001", "100127", "150000", 1),
+          detail_line("06", "00000000888", "", "100127", "150000", 2),
+          detail_line("06", "", "1002", "000000", "28000", 3)});
+  ASSERT_EQ(posted(), 3u);
+  EXPECT_EQ(text(0, "VENCIDO"), "0");
+  EXPECT_TRUE(is_null(cell(0, "DATA_VENCIMENTO")));
+  EXPECT_EQ(text(1, "SEQUENCIAL_TITULO_RECEBER"), "0");
+  EXPECT_EQ(text(1, "VENCIDO"), "0");
+  EXPECT_EQ(text(2, "VALOR_DESCONTO"), "9.9");
+  EXPECT_EQ(text(2, "VALOR_BRUTO"), "289.9");
+}
+
 TEST_F(BradescoImport, ExpensesAreTheSumOfBothParts) {
   Line l = detail_line("28", "", "1001", "100127", "0", 1);
   l.num(176, 188, "150").num(189, 201, "50").at(319, "0304");
