@@ -522,8 +522,10 @@ std::string ReturnImport::MotiveText(std::int64_t occurrence, std::string_view m
   std::string out;
   std::string_view rest = trim(motives);
   while (!rest.empty()) {
-    const std::string_view pair = trim(rest.substr(0, 2));
-    rest.remove_prefix(std::min<std::size_t>(2, rest.size()));
+    // Two characters (a letter of the file's code page may take more than one byte here).
+    const std::size_t width = utf8_offset(rest, 2);
+    const std::string_view pair = trim(rest.substr(0, width));
+    rest.remove_prefix(std::min(width, rest.size()));
     if (pair.empty()) continue;
     if (!out.empty()) out += ", ";
     out += table(occurrence, pair);

@@ -65,6 +65,7 @@ TEST(BradescoMotives, TextsAndSeparators) {
       {28, "0304", "Tarifa de sustação, Tarifa de protesto"},
       {35, "82", "Tentativas esgotadas, pendente"},
       {2, "", ""},
+      {3, "08Ç110", "Nosso número inválido, , Carteira inválida"},  // pairs of characters
   };
   for (const auto& c : cases)
     EXPECT_EQ(ReturnImport::MotiveText(c.occurrence, c.field, &bradesco::Motive), c.expected)
