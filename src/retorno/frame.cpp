@@ -30,8 +30,10 @@ Decimal ReturnAmount(std::string_view text) {
 
 namespace {
 
-// A part of a date: one or two digits.
+// A part of a date: one or two digits; blanks around them are skipped, as the date reader skips
+// blanks before a number and before a separator.
 std::optional<int> date_part(std::string_view p) {
+  p = trim(p);
   if (p.empty() || p.size() > 2) return std::nullopt;
   int v = 0;
   for (char c : p) {
@@ -253,18 +255,19 @@ bool ReturnImport::CheckReturnFileName(const std::string& file_name, std::int64_
     extension = ascii_upper(trimmed.substr(dot + 1).substr(0, 10));
   if (extension.empty()) return false;  // an empty extension matches no setting
 
-  // Prefixes are compared as plain text (no wildcards); an empty prefix accepts any name.
+  // The name starts with the prefix: LIKE prefix || '%', so "_" and "%" in a configured prefix
+  // are wildcards; an empty prefix accepts any name.
   auto q = session_.db().query(
       "SELECT 1 FROM QUIBA_FIN.BANCO B "
       " WHERE B.CODIGO_BANCO = :banco "
-      "   AND SUBSTR(:arquivo, 1, LENGTH(COALESCE(B.PREFIXO_RETORNO, ''))) = UPPER(COALESCE(B.PREFIXO_RETORNO, '')) "
+      "   AND :arquivo LIKE UPPER(COALESCE(B.PREFIXO_RETORNO, '')) || '%' "
       "   AND UPPER(B.EXTENSAO_RETORNO) = :extensao "
       "UNION "
       "SELECT 1 FROM QUIBA_FIN.CONTA_CORRENTE C "
       "  JOIN QUIBA_FIN.AGENCIA A ON A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA "
       " WHERE A.CODIGO_BANCO = :banco "
       "   AND (:conta = 0 OR C.SEQUENCIAL_CONTA_CORRENTE = :conta) "
-      "   AND SUBSTR(:arquivo, 1, LENGTH(COALESCE(C.PREFIXO_RETORNO, ''))) = UPPER(COALESCE(C.PREFIXO_RETORNO, '')) "
+      "   AND :arquivo LIKE UPPER(COALESCE(C.PREFIXO_RETORNO, '')) || '%' "
       "   AND UPPER(C.EXTENSAO_RETORNO) = :extensao");
   q->bind("banco", Value(bank_code));
   q->bind("arquivo", Value(upper_name));
@@ -519,8 +522,10 @@ std::string ReturnImport::MotiveText(std::int64_t occurrence, std::string_view m
   std::string out;
   std::string_view rest = trim(motives);
   while (!rest.empty()) {
-    const std::string_view pair = trim(rest.substr(0, 2));
-    rest.remove_prefix(std::min<std::size_t>(2, rest.size()));
+    // Two characters (a letter of the file's code page may take more than one byte here).
+    const std::size_t width = utf8_offset(rest, 2);
+    const std::string_view pair = trim(rest.substr(0, width));
+    rest.remove_prefix(std::min(width, rest.size()));
     if (pair.empty()) continue;
     if (!out.empty()) out += ", ";
     out += table(occurrence, pair);

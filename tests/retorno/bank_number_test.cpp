@@ -144,5 +144,18 @@ TEST_F(TitleSearch, ComputedNumberOfOtherBanks) {
   EXPECT_EQ(r.FindTitleByNossoNumero("", 0, 3001, 999), 3001);  // the candidate key wins
 }
 
+TEST_F(TitleSearch, SicrediNumberTakesTheAccountNumberWhenTheBeneficiaryCodeIsEmpty) {
+  // Agency 1234, no post, beneficiary: the account number 0012345 (the code is empty), number 5.
+  sql("UPDATE QUIBA_FIN.CONTA_CORRENTE SET CODIGO_CEDENTE = '', POSTO_AGENCIA = NULL"
+      " WHERE SEQUENCIAL_CONTA_CORRENTE = 10;"
+      "INSERT INTO QUIBA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, NUMERO_TITULO,"
+      " SEQUENCIAL_CONTA_CORRENTE, CODIGO_CARTEIRA, NUMERO_TITULO_BANCO, VALOR, VALOR_ABERTO,"
+      " CODIGO_BANCO) VALUES (3003, 1, 'K-1', 10, 1, '5', 1, 1, 748)");
+  const std::string expected = bank_number::sicredi("1234", "", "0012345", "5");
+  EXPECT_NE(expected, bank_number::sicredi("1234", "", "", "5"));
+  retorno::ReturnImport r(*screen_, *session_);
+  EXPECT_EQ(r.FindTitleByNossoNumero(expected, 0, 0, 748), 3003);
+}
+
 }  // namespace
 }  // namespace cobranca::testing

@@ -17,6 +17,8 @@ TEST(ReturnConversions, DatesKeepNullForZerosAndInvalidDays) {
       {"290224", "2024-02-29"}, {"290223", ""}, {"", ""},  {"15012", "2002-01-15"},  // a one-digit year is a year too
       {"AB0124", ""},           {"311299", "1999-12-31"},  // 2-digit years: 50-year window
       {"010175", "2075-01-01"}, {"010177", "1977-01-01"},
+      {"15 124", "2024-01-15"}, {"1 0124", "2024-01-01"},  // "15/ 1/24", "1 /01/24": blanks skipped
+      {"15  24", ""},                                       // "15/  /24": no month
   };
   for (const auto& c : cases) {
     const auto d = ReturnDate(c.text, 2026);
@@ -63,6 +65,7 @@ TEST(BradescoMotives, TextsAndSeparators) {
       {28, "0304", "Tarifa de sustação, Tarifa de protesto"},
       {35, "82", "Tentativas esgotadas, pendente"},
       {2, "", ""},
+      {3, "08Ç110", "Nosso número inválido, , Carteira inválida"},  // pairs of characters
   };
   for (const auto& c : cases)
     EXPECT_EQ(ReturnImport::MotiveText(c.occurrence, c.field, &bradesco::Motive), c.expected)

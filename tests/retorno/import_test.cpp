@@ -201,6 +201,22 @@ TEST_F(BradescoImport, CreditDateRuleAndOverdue) {
   EXPECT_TRUE(is_null(cell(2, "DATA_CREDITO")));
 }
 
+TEST_F(BradescoImport, MissingDatesNeitherMakeOverdueNorGrantTheRateDiscount) {
+  // A title without a due date is not overdue, nor is a line whose title is not found; a line
+  // without a movement date cannot tell whether the discount date was kept: the gap rule applies.
+  sql("UPDATE QUIBA_FIN.TITULO_RECEBER SET DATA_VENCIMENTO = NULL WHERE SEQUENCIAL_TITULO_RECEBER = 1001");
+  import({detail_line("06", "", "1001", "100127", "150000", 1),
+          detail_line("06", "00000000888", "", "100127", "150000", 2),
+          detail_line("06", "", "1002", "000000", "28000", 3)});
+  ASSERT_EQ(posted(), 3u);
+  EXPECT_EQ(text(0, "VENCIDO"), "0");
+  EXPECT_TRUE(is_null(cell(0, "DATA_VENCIMENTO")));
+  EXPECT_EQ(text(1, "SEQUENCIAL_TITULO_RECEBER"), "0");
+  EXPECT_EQ(text(1, "VENCIDO"), "0");
+  EXPECT_EQ(text(2, "VALOR_DESCONTO"), "9.9");
+  EXPECT_EQ(text(2, "VALOR_BRUTO"), "289.9");
+}
+
 TEST_F(BradescoImport, ExpensesAreTheSumOfBothParts) {
   Line l = detail_line("28", "", "1001", "100127", "0", 1);
   l.num(176, 188, "150").num(189, 201, "50").at(319, "0304");
@@ -322,15 +338,35 @@ TEST_F(BradescoImport, FileNameCheck) {
   EXPECT_EQ(posted(), 3u);
 }
 
-TEST_F(BradescoImport, FileNamePrefixIsPlainText) {
-  // A prefix holding a LIKE wildcard matches only itself.
-  sql("UPDATE QUIBA_FIN.CONTA_CORRENTE SET PREFIXO_RETORNO = 'C_'; "
-      "UPDATE QUIBA_FIN.BANCO SET PREFIXO_RETORNO = 'C_'");
+TEST_F(BradescoImport, FileNamePrefixIsALikePattern) {
+  // The prefix is matched with LIKE: "_" stands for any one character, "%" for any run.
   screen_->set_header(237, 10);
   const std::vector<Line> lines{detail_line("02", "", "1001", "100127", "0", 1)};
-  EXPECT_THROW(import(write_file(lines, "cb120101.ret")), SilentAbort);
-  import(write_file(lines, "c_120101.ret"));
-  EXPECT_EQ(posted(), 1u);
+  struct Case {
+    const char* prefix;
+    const char* name;
+    bool passes;
+  } cases[] = {
+      {"C_", "cb120101.ret", true}, {"C_", "c_120101.ret", true}, {"C_2", "cb120101.ret", false},
+      {"C%1", "cb120101.ret", true}, {"C%9", "cb120101.ret", false}, {"", "zz.ret", true},
+  };
+  std::size_t expected = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.prefix) + " " + c.name);
+    sql(std::string("UPDATE QUIBA_FIN.CONTA_CORRENTE SET PREFIXO_RETORNO = '") + c.prefix + "'; " +
+        "UPDATE QUIBA_FIN.BANCO SET PREFIXO_RETORNO = '" + c.prefix + "'");
+    if (c.passes) {
+      import(write_file(lines, c.name));
+      EXPECT_EQ(posted(), ++expected);
+    } else {
+      EXPECT_THROW(import(write_file(lines, c.name)), SilentAbort);
+    }
+  }
+  // A prefix that is not set accepts any name.
+  sql("UPDATE QUIBA_FIN.CONTA_CORRENTE SET PREFIXO_RETORNO = NULL; "
+      "UPDATE QUIBA_FIN.BANCO SET PREFIXO_RETORNO = NULL");
+  import(write_file(lines, "zz.ret"));
+  EXPECT_EQ(posted(), ++expected);
 }
 
 TEST_F(BradescoImport, LayoutIndexZeroWarnsAndOtherIndexesReadNothing) {
