@@ -33,6 +33,10 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/santander/santander.cpp
   src/remessa/santander/unibanco.cpp
   src/remessa/santander/real.cpp
+  # HSBC, Citibank, Safra and Daycoval
+  src/remessa/hsbc_citibank/hsbc_citibank.cpp
+  src/remessa/safra/safra.cpp
+  src/remessa/daycoval/daycoval.cpp
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp

@@ -9,3 +9,7 @@
 #include "remessa/itau/itau.h"
 #include "remessa/santander/santander.h"
 #include "retorno/bradesco.h"
+// HSBC, Citibank, Safra and Daycoval
+#include "remessa/hsbc_citibank/hsbc_citibank.h"
+#include "remessa/safra/safra.h"
+#include "remessa/daycoval/daycoval.h"
