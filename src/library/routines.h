@@ -9,3 +9,7 @@
 #include "remessa/itau/itau.h"
 #include "remessa/santander/santander.h"
 #include "retorno/bradesco.h"
+// Industrial do Brasil, Rendimento, Fibra and Sofisa
+#include "remessa/industrial/industrial.h"
+#include "remessa/fibra/fibra.h"
+#include "remessa/sofisa/sofisa.h"
