@@ -13,3 +13,7 @@
 #include "remessa/hsbc_citibank/hsbc_citibank.h"
 #include "remessa/safra/safra.h"
 #include "remessa/daycoval/daycoval.h"
+// Industrial do Brasil, Rendimento, Fibra and Sofisa
+#include "remessa/industrial/industrial.h"
+#include "remessa/fibra/fibra.h"
+#include "remessa/sofisa/sofisa.h"
