@@ -33,6 +33,9 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/santander/santander.cpp
   src/remessa/santander/unibanco.cpp
   src/remessa/santander/real.cpp
+  # FIDC on the Bradesco model, factoring
+  src/remessa/fidc_bradesco/fidc_bradesco.cpp
+  src/remessa/factoring/factoring.cpp
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp

@@ -9,3 +9,6 @@
 #include "remessa/itau/itau.h"
 #include "remessa/santander/santander.h"
 #include "retorno/bradesco.h"
+// FIDC on the Bradesco model, factoring
+#include "remessa/fidc_bradesco/fidc_bradesco.h"
+#include "remessa/factoring/factoring.h"
