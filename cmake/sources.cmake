@@ -41,6 +41,9 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/industrial/industrial.cpp
   src/remessa/fibra/fibra.cpp
   src/remessa/sofisa/sofisa.cpp
+  # FIDC on the Bradesco model, factoring
+  src/remessa/fidc_bradesco/fidc_bradesco.cpp
+  src/remessa/factoring/factoring.cpp
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp

@@ -17,3 +17,6 @@
 #include "remessa/industrial/industrial.h"
 #include "remessa/fibra/fibra.h"
 #include "remessa/sofisa/sofisa.h"
+// FIDC on the Bradesco model, factoring
+#include "remessa/fidc_bradesco/fidc_bradesco.h"
+#include "remessa/factoring/factoring.h"
