@@ -9,3 +9,8 @@
 #include "remessa/itau/itau.h"
 #include "remessa/santander/santander.h"
 #include "retorno/bradesco.h"
+// returns: Fibra, Sofisa, mid-size banks, Votorantim, UBS Pactual, Rural, Banestes, Paulista
+#include "retorno/fibra_sofisa.h"
+#include "retorno/mid_banks.h"
+#include "retorno/rural_banestes_paulista.h"
+#include "retorno/votorantim_ubs.h"
