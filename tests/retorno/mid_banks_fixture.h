@@ -11,7 +11,7 @@ namespace cobranca::testing {
 
 using ImportRoutine = void (*)(ReturnRequest&, Session&);
 
-class BankFixture : public ReturnFixture {
+class MidBankFixture : public ReturnFixture {
  protected:
   // Account 30: number 0054321-7, identification "4455", code at the bank "777";
   // account 31: credited to 30; account 32: pledged. Agency 0321-9.

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "retorno/banks_fixture.h"
+#include "retorno/mid_banks_fixture.h"
 #include "retorno/fibra_sofisa.h"
 #include "retorno/mid_banks.h"
 #include "retorno/rural_banestes_paulista.h"
@@ -22,7 +22,7 @@ std::string flags(std::size_t width, std::initializer_list<int> set, char other 
   return f;
 }
 
-TEST(BankMotives, TablesAndJoiningRules) {
+TEST(MidBankMotives, TablesAndJoiningRules) {
   struct Case {
     const char* what;
     std::function<std::string()> actual;
@@ -105,7 +105,7 @@ TEST(BankMotives, TablesAndJoiningRules) {
   for (const Case& c : cases) EXPECT_EQ(c.actual(), c.expected) << c.what;
 }
 
-class BankLayouts : public BankFixture {
+class MidBankLayouts : public MidBankFixture {
  protected:
   Line detail(std::string_view occurrence, int occurrence_at = 109) {
     Line l('1');
@@ -114,7 +114,7 @@ class BankLayouts : public BankFixture {
   }
 };
 
-TEST_F(BankLayouts, FibraV3ReadsPortfolioCreditDateAndClearsCompanyCode) {
+TEST_F(MidBankLayouts, FibraV3ReadsPortfolioCreditDateAndClearsCompanyCode) {
   add_bank(224, 224);
   Line l = detail("06");
   l.at(108, "2").at(296, "120127").at(386, "000000").num(48, 62, "3001").num(254, 266, "10000");
@@ -133,7 +133,7 @@ TEST_F(BankLayouts, FibraV3ReadsPortfolioCreditDateAndClearsCompanyCode) {
   EXPECT_TRUE(is_null(cell(1, "DATA_OPERACAO")));
 }
 
-TEST_F(BankLayouts, SofisaTypesTitleNumberAndIdentification) {
+TEST_F(MidBankLayouts, SofisaTypesTitleNumberAndIdentification) {
   add_bank(637, 637);
   // The 20-digit identification stays as written; the title is searched by 95-107.
   Line seven('7');
@@ -153,7 +153,7 @@ TEST_F(BankLayouts, SofisaTypesTitleNumberAndIdentification) {
   EXPECT_TRUE(is_null(cell(1, "CODIGO_EMPRESA_BANCO")));
 }
 
-TEST_F(BankLayouts, IndustrialSearchesTheSecondNumberWithoutTheLineKey) {
+TEST_F(MidBankLayouts, IndustrialSearchesTheSecondNumberWithoutTheLineKey) {
   add_bank(604, 604);
   Line l = detail("03");
   l.at(127, "00000077").at(63, "0000004242").num(48, 62, "9999").at(87, "AK").at(386, "150127");
@@ -170,7 +170,7 @@ TEST_F(BankLayouts, IndustrialSearchesTheSecondNumberWithoutTheLineKey) {
   EXPECT_EQ(text(1, "MOTIVO_REJEICAO"), "");
 }
 
-TEST_F(BankLayouts, BicSettlesByItsOwnCodesAndCreditsPledgedAccountsOnTheMovementDate) {
+TEST_F(MidBankLayouts, BicSettlesByItsOwnCodesAndCreditsPledgedAccountsOnTheMovementDate) {
   add_bank(320, 320);
   auto line = [&](char type, std::string_view occurrence) {
     Line l(type);
@@ -192,7 +192,7 @@ TEST_F(BankLayouts, BicSettlesByItsOwnCodesAndCreditsPledgedAccountsOnTheMovemen
   EXPECT_EQ(text(2, "DATA_CREDITO"), "20/01/2027");
 }
 
-TEST_F(BankLayouts, BocomBbmTakesTheHeaderCreditDateForABlankOne) {
+TEST_F(MidBankLayouts, BocomBbmTakesTheHeaderCreditDateForABlankOne) {
   add_bank(107, 33);
   Line l = detail("06");
   l.num(38, 47, "30").at(319, "00");
@@ -204,7 +204,7 @@ TEST_F(BankLayouts, BocomBbmTakesTheHeaderCreditDateForABlankOne) {
   EXPECT_TRUE(is_null(cell(0, "CODIGO_EMPRESA_BANCO")));
 }
 
-TEST_F(BankLayouts, CruzeiroCreditsSettlementsAndCompletesByTheDocumentNumber) {
+TEST_F(MidBankLayouts, CruzeiroCreditsSettlementsAndCompletesByTheDocumentNumber) {
   add_bank(229, 229);
   Line settled = detail("06");
   settled.num(117, 126, "3002").num(48, 62, "3001");
@@ -221,7 +221,7 @@ TEST_F(BankLayouts, CruzeiroCreditsSettlementsAndCompletesByTheDocumentNumber) {
   EXPECT_FALSE(is_null(cell(1, "MOTIVO_REJEICAO")));
 }
 
-TEST_F(BankLayouts, VotorantimAndUbsPactual) {
+TEST_F(MidBankLayouts, VotorantimAndUbsPactual) {
   add_bank(655, 655);
   Line v = detail("03", 101);
   v.num(176, 188, "250").num(189, 201, "150").at(296, "000000").at(367, "03").num(38, 47, "30");
@@ -246,7 +246,7 @@ TEST_F(BankLayouts, VotorantimAndUbsPactual) {
   EXPECT_EQ(text(1, "VALOR_DESPESA"), "2.5");
 }
 
-TEST_F(BankLayouts, RuralBanestesAndPaulistaDates) {
+TEST_F(MidBankLayouts, RuralBanestesAndPaulistaDates) {
   screen_->set_header(21, 0);
   Line dated = detail("03");
   dated.at(378, "0342");
@@ -284,7 +284,7 @@ TEST_F(BankLayouts, RuralBanestesAndPaulistaDates) {
   EXPECT_EQ(text(4, "MOTIVO_REJEICAO"), "PROIBIDO PROTESTAR - TÍTULO NÃO VENCIDO, VALOR DO TÍTULO INVÁLIDO");
 }
 
-TEST_F(BankLayouts, FileNameCheckedAgainstTheBanksPrefix) {
+TEST_F(MidBankLayouts, FileNameCheckedAgainstTheBanksPrefix) {
   add_bank(655, 655);
   sql("UPDATE QUIBA_FIN.CONTA_CORRENTE SET VALIDA_PREFIXO_EXT_RETORNO = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 30");
   screen_->set_header(655, 30);
@@ -299,7 +299,7 @@ TEST_F(BankLayouts, FileNameCheckedAgainstTheBanksPrefix) {
 }
 
 // The banks' real files: every detail line posts.
-TEST_F(BankLayouts, RealFilesImportEveryDetail) {
+TEST_F(MidBankLayouts, RealFilesImportEveryDetail) {
   const std::string samples = std::string(COBRANCA_SOURCE_DIR) + "/tests/data/samples/retorno/";
   struct Sample {
     const char* file;

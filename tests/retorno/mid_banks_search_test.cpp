@@ -4,7 +4,7 @@
 // number; the row completed from the title and the account.
 #include <gtest/gtest.h>
 
-#include "retorno/banks_fixture.h"
+#include "retorno/mid_banks_fixture.h"
 #include "retorno/fibra_sofisa.h"
 #include "retorno/mid_banks.h"
 #include "retorno/rural_banestes_paulista.h"
@@ -59,9 +59,9 @@ const LayoutCase kCases[] = {
     {"paulista", &paulista::import, 611, 611, {59, 69}, {18, 31}, {}, {46, 58}, {38, 45}},
 };
 
-class BankSearch : public BankFixture, public ::testing::WithParamInterface<LayoutCase> {};
+class MidBankSearch : public MidBankFixture, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(BankSearch, TitlesAndAccountsFoundAndRowsCompleted) {
+TEST_P(MidBankSearch, TitlesAndAccountsFoundAndRowsCompleted) {
   const LayoutCase& c = GetParam();
   add_bank(c.bank, c.search_bank);
   auto line = [&](std::string_view title_key) {
@@ -120,7 +120,7 @@ TEST_P(BankSearch, TitlesAndAccountsFoundAndRowsCompleted) {
   if (!by_computed) std::printf("%s: the bank returns the stored number\n", c.name);
 }
 
-TEST_P(BankSearch, EmptyDatabaseRowsPostWithoutTitleOrAccount) {
+TEST_P(MidBankSearch, EmptyDatabaseRowsPostWithoutTitleOrAccount) {
   const LayoutCase& c = GetParam();
   screen_->set_header(c.bank, 0);
   Line l('1');
@@ -133,7 +133,7 @@ TEST_P(BankSearch, EmptyDatabaseRowsPostWithoutTitleOrAccount) {
   EXPECT_EQ(text(0, "EXECUTA_RET_INSTRUCAO"), "1");
 }
 
-TEST_P(BankSearch, LayoutIndexes) {
+TEST_P(MidBankSearch, LayoutIndexes) {
   // Index 0 shows the layout's warning; 2 imports only on the Bocom BBM (Bradesco) layout.
   const LayoutCase& c = GetParam();
   screen_->set_header(c.bank, 0);
@@ -149,7 +149,7 @@ TEST_P(BankSearch, LayoutIndexes) {
   EXPECT_EQ(ui_.boxes.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Returns, BankSearch, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Returns, MidBankSearch, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
