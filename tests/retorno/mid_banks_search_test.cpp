@@ -4,6 +4,8 @@
 // number; the row completed from the title and the account.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "retorno/mid_banks_fixture.h"
 #include "retorno/fibra_sofisa.h"
 #include "retorno/mid_banks.h"
@@ -34,6 +36,8 @@ struct LayoutCase {
   Range occurrence{109, 110};
   Range document;            // title key of the row completion (Cruzeiro do Sul)
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 std::string zero_filled(std::string_view digits, int width) {
   return std::string(static_cast<std::size_t>(width) - digits.size(), '0') + std::string(digits);
