@@ -47,6 +47,12 @@ set(COBRANCA_CORE_SOURCES
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp
+  # returns: Fibra, Sofisa, mid-size banks, Votorantim, UBS Pactual, Rural, Banestes, Paulista
+  src/retorno/motives.cpp
+  src/retorno/fibra_sofisa.cpp
+  src/retorno/mid_banks.cpp
+  src/retorno/votorantim_ubs.cpp
+  src/retorno/rural_banestes_paulista.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

@@ -20,3 +20,8 @@
 // FIDC on the Bradesco model, factoring
 #include "remessa/fidc_bradesco/fidc_bradesco.h"
 #include "remessa/factoring/factoring.h"
+// returns: Fibra, Sofisa, mid-size banks, Votorantim, UBS Pactual, Rural, Banestes, Paulista
+#include "retorno/fibra_sofisa.h"
+#include "retorno/mid_banks.h"
+#include "retorno/rural_banestes_paulista.h"
+#include "retorno/votorantim_ubs.h"
