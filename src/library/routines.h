@@ -9,3 +9,7 @@
 #include "remessa/itau/itau.h"
 #include "remessa/santander/santander.h"
 #include "retorno/bradesco.h"
+// Votorantim family; BIC family; Pine and ABC Brasil
+#include "remessa/votorantim/votorantim.h"
+#include "remessa/bic/bic.h"
+#include "remessa/pine_abc/pine_abc.h"

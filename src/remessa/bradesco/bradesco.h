@@ -32,6 +32,14 @@ layout::Record with_invoice_key(const layout::Record& detail, std::string name);
 // was shown and the file closed, empty).
 bool accept_layout(layout::Generation& g);
 
+// The type-7 record: the drawer/guarantor's address (values registro7_address and
+// registro7_identification), the bank number of the detail written just before, the running
+// number.
+const layout::Record& registro7();
+// Reads Q_BradescoRegistro7 for the first row's CPF_CNPJ_AVALISTA and sets the values of the
+// type-7 record; true when the address is not blank (the type-7 records are then written).
+bool prepare_registro7(layout::Generation& g);
+
 void write(RemittanceRequest& request, Session& session);
 void write_sifra(RemittanceRequest& request, Session& session);
 void write_factoring(RemittanceRequest& request, Session& session);
