@@ -44,6 +44,14 @@ set(COBRANCA_CORE_SOURCES
   # FIDC on the Bradesco model, factoring
   src/remessa/fidc_bradesco/fidc_bradesco.cpp
   src/remessa/factoring/factoring.cpp
+  # Votorantim, UBS Pactual, Rural, Banestes, Paulista; BIC, Bocom BBM, Banco do Nordeste,
+  # Cruzeiro do Sul; Pine and ABC Brasil (and the search dialog's text helpers)
+  src/common/search_helpers.cpp
+  src/remessa/votorantim/votorantim.cpp
+  src/remessa/votorantim/banestes_paulista.cpp
+  src/remessa/bic/bic.cpp
+  src/remessa/bic/nordeste_cruzeiro.cpp
+  src/remessa/pine_abc/pine_abc.cpp
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp

@@ -25,3 +25,7 @@
 #include "retorno/mid_banks.h"
 #include "retorno/rural_banestes_paulista.h"
 #include "retorno/votorantim_ubs.h"
+// Votorantim family; BIC family; Pine and ABC Brasil
+#include "remessa/votorantim/votorantim.h"
+#include "remessa/bic/bic.h"
+#include "remessa/pine_abc/pine_abc.h"
