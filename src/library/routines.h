@@ -9,3 +9,6 @@
 #include "remessa/itau/itau.h"
 #include "remessa/santander/santander.h"
 #include "retorno/bradesco.h"
+// Caixa and the credit cooperatives
+#include "remessa/caixa/caixa.h"
+#include "remessa/cooperativas/cooperativas.h"
