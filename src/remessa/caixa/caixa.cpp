@@ -9,6 +9,7 @@
 //   upper  up(), before filling                          plain  plain() (accents), after filling
 #include "remessa/caixa/caixa.h"
 
+#include <functional>
 #include <string>
 
 #include "common/text.h"
@@ -27,9 +28,14 @@ namespace {
 
 constexpr std::int64_t kTemplateBank = 738;
 
-bool is_one(Context& ctx, std::string_view column) { return ctx.integer(col(column).column_id()) == 1; }
-bool company_prints(Context& ctx) { return is_one(ctx, "IMPRIME_BOLETO"); }
-bool registered(Context& ctx) { return is_one(ctx, "COBRANCA_REGISTRADA"); }
+// A condition on a column read as an integer: equal to 1. The column is resolved once.
+std::function<bool(Context&)> is_one(std::string_view column) {
+  const int id = col(column).column_id();
+  return [id](Context& ctx) { return ctx.integer(id) == 1; };
+}
+const auto company_prints = is_one("IMPRIME_BOLETO");
+const auto registered = is_one("COBRANCA_REGISTRADA");
+const auto protests = is_one("PROTESTAR");
 
 // X(n), cut, upper, plain.
 Expr upper_plain(std::string_view column) { return plain(ex(up(cut(col(column))))); }
@@ -104,7 +110,7 @@ const Record& detail() {
       {148, 149, nine(col("ESPECIE_BOLETO"))},                          // 9(2)
       {150, 150, when(registered, ex(col("ACEITE_COBRANCA")), blanks())},  // X(1)
       {151, 156, nine(col("DATA_EMISSAO"))},                            // 9(6)
-      {157, 158, when([](Context& ctx) { return is_one(ctx, "PROTESTAR"); }, lit("01"), lit("02"))},
+      {157, 158, when(protests, lit("01"), lit("02"))},
       {159, 160, lit("00")},
       {161, 173, nine(col("VALOR_MORA_DIARIA"))},                       // 9(13)
       {174, 179, nine(col("DATA_DESCONTO"))},                           // 9(6)
@@ -124,7 +130,7 @@ const Record& detail() {
       {358, 367, nine(col("VALOR_MULTA_FORMATADO"))},                   // 9(10)
       {368, 389, upper_plain("SACADOR_AVALISTA")},                      // X(22), cut, upper, plain
       {390, 391, lit("00")},
-      {392, 393, when([](Context& ctx) { return is_one(ctx, "PROTESTAR"); },
+      {392, 393, when(protests,
                       nine(col("DIAS_PROTESTO")), nine(col("DIAS_DEVOLUCAO")))},  // 9(2)
       {394, 394, nine(col("MOEDA"))},                                   // 9(1)
       {395, 400, nine(record_number())},                                // 9(6)

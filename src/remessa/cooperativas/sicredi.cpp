@@ -14,6 +14,7 @@
 //
 // The detail has one table per branch: the company prints the boleto (the main table) or the
 // bank does (positions 48-74 and 335-394 differ), and registered collection or not (157-158).
+#include <functional>
 #include <string>
 
 #include "common/text.h"
@@ -32,8 +33,15 @@ using cnab240::plain;
 
 namespace {
 
-bool is_one(Context& ctx, std::string_view column) { return ctx.integer(col(column).column_id()) == 1; }
-bool prints_sacador(Context& ctx) { return is_one(ctx, "IMPRIME_SACADOR_AVALISTA"); }
+// A condition on a column read as an integer: equal to 1. The column is resolved once.
+std::function<bool(Context&)> is_one(std::string_view column) {
+  const int id = col(column).column_id();
+  return [id](Context& ctx) { return ctx.integer(id) == 1; };
+}
+const auto prints_sacador = is_one("IMPRIME_SACADOR_AVALISTA");
+const auto registered_collection = is_one("COBRANCA_REGISTRADA");
+const auto protests = is_one("PROTESTAR");
+const auto company_prints = is_one("IMPRIME_BOLETO");
 
 Expr upper_plain(std::string_view column) { return plain(ex(up(cut(col(column))))); }
 Expr spaces(int n) { return lit(std::string(static_cast<std::size_t>(n), ' ')); }
@@ -136,7 +144,7 @@ const Record& detail() {
   static const Record r{"sicredi detail", 400, {
       //from  to  content                                                  manual
       {  1,   1, lit("1")},
-      {  2,   3, when([](Context& ctx) { return is_one(ctx, "COBRANCA_REGISTRADA"); }, lit("AA"), lit("C "))},
+      {  2,   3, when(registered_collection, lit("AA"), lit("C "))},
       {  4,   4, lit("A")},
       {  5,  16, blanks()},
       { 17,  19, lit("AAA")},
@@ -159,10 +167,10 @@ const Record& detail() {
       {127, 139, nine(col("VALOR"))},                                   // 9(13)
       {140, 148, blanks()},
       {149, 149, nine(col("ESPECIE_BOLETO"))},                          // 9(1)
-      {150, 150, when([](Context& ctx) { return is_one(ctx, "COBRANCA_REGISTRADA"); },
+      {150, 150, when(registered_collection,
                       ex(col("ACEITE_COBRANCA")), blanks())},           // X(1)
       {151, 156, nine(col("DATA_EMISSAO"))},                            // 9(6)
-      {157, 158, when([](Context& ctx) { return is_one(ctx, "PROTESTAR"); }, lit("06"), lit("00"))},
+      {157, 158, when(protests, lit("06"), lit("00"))},
       {159, 160, nine(col("DIAS_PROTESTO"))},                           // 9(2)
       {161, 173, nine(col("VALOR_MORA_DIARIA"))},                       // 9(13)
       {174, 179, nine(col("DATA_DESCONTO"))},                           // 9(6)
@@ -191,8 +199,8 @@ struct Details {
   Record main, unregistered, bank_prints, bank_prints_unregistered;
 
   const Record& choose(Context& ctx) const {
-    const bool company = is_one(ctx, "IMPRIME_BOLETO");
-    const bool registered = is_one(ctx, "COBRANCA_REGISTRADA");
+    const bool company = company_prints(ctx);
+    const bool registered = registered_collection(ctx);
     if (company) return registered ? main : unregistered;
     return registered ? bank_prints : bank_prints_unregistered;
   }
