@@ -52,6 +52,11 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/bic/bic.cpp
   src/remessa/bic/nordeste_cruzeiro.cpp
   src/remessa/pine_abc/pine_abc.cpp
+  # Caixa (with the boleto message template) and the credit cooperatives Sicredi and Sicoob
+  src/remessa/caixa/boleto_message.cpp
+  src/remessa/caixa/caixa.cpp
+  src/remessa/cooperativas/sicredi.cpp
+  src/remessa/cooperativas/sicoob.cpp
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp

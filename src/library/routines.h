@@ -29,3 +29,6 @@
 #include "remessa/votorantim/votorantim.h"
 #include "remessa/bic/bic.h"
 #include "remessa/pine_abc/pine_abc.h"
+// Caixa and the credit cooperatives
+#include "remessa/caixa/caixa.h"
+#include "remessa/cooperativas/cooperativas.h"
