@@ -36,6 +36,10 @@ set(COBRANCA_CORE_SOURCES
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp
+  # returns: cooperatives, CNAB 240, correspondent bank, Safra and Daycoval
+  src/retorno/cooperativas.cpp
+  src/retorno/cnab240.cpp
+  src/retorno/safra_daycoval.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

@@ -9,3 +9,7 @@
 #include "remessa/itau/itau.h"
 #include "remessa/santander/santander.h"
 #include "retorno/bradesco.h"
+// returns: cooperatives, CNAB 240, correspondent bank, Safra and Daycoval
+#include "retorno/cnab240.h"
+#include "retorno/cooperativas.h"
+#include "retorno/safra_daycoval.h"
