@@ -1,6 +1,9 @@
 // The Sicredi and Sicoob returns on a populated ERP database.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
 #include "retorno/coop_fixture.h"
 #include "retorno/cooperativas.h"
 #include "session/bank_numbers.h"
@@ -133,6 +136,38 @@ TEST_F(SicrediImport, UnregisteredTitleInstructionIsLogged) {
                                          "em caso afirmativo, corrija antes de Processar! ")));
 }
 
+TEST_F(SicrediImport, CommandLineAnswersTheQuestion) {
+  // Off a terminal the question is answered no (exit 3, nothing imported) unless --yes is given.
+  const std::string file =
+      write_file({sicredi_detail("162000017", "06", "150127", "", "100", 1), sicredi_trailer("12345")}, "S0101.CRT");
+  const std::string out = (dir_ / "out.txt").string(), err = (dir_ / "err.txt").string();
+  auto run_cli = [&](const std::string& extra) {
+    const std::string cmd = std::string(COBRANCA_CLI_PATH) + " retorno sicredi " + file + " --db " + db_path_ +
+                            " --bank 748 --account 10" + extra + " </dev/null >" + out + " 2>" + err;
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  };
+  auto slurp = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string question =
+      ".:: Confirmação ::. Conta Corrente Selecionada na Tela diferente de Conta Corrente do Arquivo que esta: "
+      "12345! Deseja Continuar?";
+  EXPECT_EQ(run_cli(""), 3);
+  std::string e = slurp(err);
+  EXPECT_NE(e.find(question), std::string::npos) << e;
+  EXPECT_TRUE(nlohmann::json::parse(slurp(out))["rows"].empty());
+
+  EXPECT_EQ(run_cli(" --yes"), 0);
+  e = slurp(err);
+  EXPECT_NE(e.find(question), std::string::npos) << e;
+  EXPECT_NE(e.find("1 rows posted"), std::string::npos) << e;
+  const auto rows = nlohmann::json::parse(slurp(out))["rows"];
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["SEQUENCIAL_TITULO_RECEBER"], 3001);
+}
+
 TEST_F(SicrediImport, MotiveTable) {
   using retorno::cooperativas::SicrediMotive;
   struct Case {
@@ -244,6 +279,26 @@ TEST_F(SicoobImport, Cnab400Detail) {
   ASSERT_EQ(posted(), 4u);
   EXPECT_EQ(text(2, "DATA_CREDITO"), "15/01/2027");
   EXPECT_EQ(text(3, "DATA_CREDITO"), "17/01/2027");
+}
+
+TEST_F(SicoobImport, Cnab400SampleImportsEveryDetail) {
+  const std::string path = (sample_dir("sicoob400") / "peer-c.ret").string();
+  run(import_sicoob, 756, 0, path);
+  ASSERT_EQ(posted(), 5u);
+  EXPECT_TRUE(screen_->cancelled.empty());
+  EXPECT_EQ(text(0, "NOSSO_NUMERO"), "00000015759");
+  EXPECT_EQ(text(0, "CODIGO_OCORRENCIA"), "6");
+  EXPECT_EQ(text(0, "DATA_MOVIMENTO"), "05/09/2016");
+  EXPECT_EQ(text(0, "DATA_CREDITO"), "05/09/2016");
+  EXPECT_EQ(text(0, "VALOR_PAGO"), "390");
+  EXPECT_EQ(text(4, "LINHA"), "6");
+  // The CNAB 240 form is chosen by layout index 0; indexes 2 and 3 import nothing.
+  for (int index : {2, 3}) {
+    screen_->layout = index;
+    run(import_sicoob, 756, 0, path);
+  }
+  EXPECT_EQ(posted(), 5u);
+  EXPECT_TRUE(ui_.boxes.empty());
 }
 
 }  // namespace
