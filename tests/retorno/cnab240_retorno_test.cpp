@@ -4,6 +4,7 @@
 #include "retorno/cnab240.h"
 #include "retorno/coop_fixture.h"
 #include "retorno/cooperativas.h"
+#include "retorno/safra_daycoval.h"
 
 namespace cobranca::testing {
 namespace {
@@ -229,6 +230,45 @@ TEST_F(Cnab240Import, CorrespondentMotiveTable) {
   EXPECT_EQ(CorrespondenteMotive(16, "20"), "Campo livre não informado");
   EXPECT_EQ(CorrespondenteMotive(16, "03"), "");
   EXPECT_EQ(CorrespondenteMotive(6, "03"), "");
+}
+
+// Every export on the example files, on a database that knows none of these banks: every
+// detail posts, with its title found by key and the reason it could not be completed.
+class EmptyDatabaseImport : public ReturnFixture {};
+
+TEST_F(EmptyDatabaseImport, EveryExportPostsTheExampleFiles) {
+  namespace sd = retorno::safra_daycoval;
+  struct Case {
+    void (*routine)(ReturnRequest&, Session&);
+    const char* file;
+    std::int64_t bank;
+    int layout;
+  } cases[] = {
+      {retorno::cooperativas::import_sicredi, "S1234515.CRT", 748, 1},
+      {retorno::cooperativas::import_sicoob, "SICOOB400.RET", 756, 1},
+      {retorno::cooperativas::import_sicoob, "SICOOB240.RET", 756, 0},
+      {retorno::cnab240::import, "CNAB240.RET", 1, 0},
+      {retorno::cnab240::import_correspondente_autbank, "CORRESP.RET", 246, 1},
+      {sd::import_safra, "SAFRA.RET", 422, 1},
+      {sd::import_safrav1, "SAFRA.RET", 422, 1},
+      {sd::import_daycoval, "DAYCOVAL.RET", 707, 1},
+      {sd::import_daycoval_102018, "DAYCOVAL102018.RET", 707, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::size_t before = posted();
+    screen_->set_header(c.bank, 0);
+    screen_->layout = c.layout;
+    screen_->input_file = std::string(COBRANCA_SOURCE_DIR) + "/examples/retorno/" + c.file;
+    c.routine(*screen_, *session_);
+    ASSERT_EQ(posted() - before, 2u);
+    EXPECT_TRUE(screen_->cancelled.empty());
+    EXPECT_TRUE(ui_.boxes.empty());
+    EXPECT_EQ(text(before, "SEQUENCIAL_TITULO_RECEBER"), "1001");
+    EXPECT_EQ(text(before, "SEQUENCIAL_CONTA_CORRENTE"), "0");
+    EXPECT_EQ(text(before, "OBS_IMPORTACAO").rfind("Chave Tít(1001) - Código Instrução (", 0), 0u)
+        << text(before, "OBS_IMPORTACAO");
+  }
 }
 
 }  // namespace
