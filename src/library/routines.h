@@ -9,6 +9,14 @@
 #include "remessa/itau/itau.h"
 #include "remessa/santander/santander.h"
 #include "retorno/bradesco.h"
+// HSBC, Citibank, Safra and Daycoval
+#include "remessa/hsbc_citibank/hsbc_citibank.h"
+#include "remessa/safra/safra.h"
+#include "remessa/daycoval/daycoval.h"
+// Industrial do Brasil, Rendimento, Fibra and Sofisa
+#include "remessa/industrial/industrial.h"
+#include "remessa/fibra/fibra.h"
+#include "remessa/sofisa/sofisa.h"
 // returns: cooperatives, CNAB 240, correspondent bank, Safra and Daycoval
 #include "retorno/cnab240.h"
 #include "retorno/cooperativas.h"
