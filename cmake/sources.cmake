@@ -66,6 +66,10 @@ set(COBRANCA_CORE_SOURCES
   src/retorno/mid_banks.cpp
   src/retorno/votorantim_ubs.cpp
   src/retorno/rural_banestes_paulista.cpp
+  # returns: cooperatives, CNAB 240, correspondent bank, Safra and Daycoval
+  src/retorno/cooperativas.cpp
+  src/retorno/cnab240.cpp
+  src/retorno/safra_daycoval.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

@@ -32,3 +32,7 @@
 // Caixa and the credit cooperatives
 #include "remessa/caixa/caixa.h"
 #include "remessa/cooperativas/cooperativas.h"
+// returns: cooperatives, CNAB 240, correspondent bank, Safra and Daycoval
+#include "retorno/cnab240.h"
+#include "retorno/cooperativas.h"
+#include "retorno/safra_daycoval.h"

@@ -51,6 +51,10 @@ Decimal ReturnAmount(std::string_view text);
 // year; null for "000000" and for anything that is not a valid date.
 std::optional<DateTime> ReturnDate(std::string_view text);
 std::optional<DateTime> ReturnDate(std::string_view text, int current_year);
+// "DDMMYYYY" (CNAB 240) and "YYYYMMDD"; null for "00000000" and for anything that is no valid
+// date.
+std::optional<DateTime> ReturnDate8(std::string_view text);
+std::optional<DateTime> ReturnIsoDate(std::string_view text);
 
 // A slice of a line converted by its table entry.
 Value SliceValue(std::string_view line, const Slice& s);
@@ -85,10 +89,18 @@ struct ReturnLayoutRules {
   std::function<void(ReturnImport&, std::string_view line)> pre_pass;
   // Runs after each detail row is posted.
   std::function<void(ReturnImport&)> after_post;
+  // Runs once the layout index is accepted, before the first line is read; false imports nothing.
+  std::function<bool(ReturnImport&)> before_lines;
 };
 
 // Runs the import loop of a layout on the request.
 void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayoutRules& layout);
+
+// The lines of a return file, for importers with a loop of their own: their count, and each
+// line with its 1-based number (CR LF, LF or CR line ends; a last line without line end counts).
+std::size_t CountReturnLines(const std::string& path);
+void ForEachReturnLine(const std::string& path,
+                       const std::function<void(std::size_t number, std::string_view line)>& f);
 
 // ---- The frame's functions, on one import ----
 
