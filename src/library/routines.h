@@ -9,3 +9,5 @@
 #include "remessa/itau/itau.h"
 #include "remessa/santander/santander.h"
 #include "retorno/bradesco.h"
+#include "retorno/fidc_bradesco.h"
+#include "retorno/retail.h"
