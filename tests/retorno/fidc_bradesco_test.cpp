@@ -1,6 +1,8 @@
 // Returns of the funds and factoring companies on the Bradesco model.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "library/layouts.h"
 #include "retorno/banks_fixture.h"
 #include "retorno/fidc_bradesco.h"
 
@@ -210,6 +212,34 @@ TEST_F(FidcBradesco, MotiveTables) {
   run(fidc::import_factoring_na, {l});
   ASSERT_EQ(posted(), 1u);
   EXPECT_EQ(text(0, "MOTIVO_REJEICAO"), "Estado Inválido, Dados do Desconto Inválidos");
+}
+
+TEST_F(FidcBradesco, ExportsUnderTheirOwnNames) {
+  // Each layout is registered under the suffix of its export.
+  for (const auto& [suffix, name] :
+       {std::pair{"RedFactoring", "ex_importa_retorno_RedFactoring"},
+        std::pair{"factoring_na", "ex_importa_retorno_cobranca_factoring_na"},
+        std::pair{"citibank", "ex_importa_retorno_cobranca_citibank"}}) {
+    const ReturnLayout* layout = find_return_layout(suffix);
+    ASSERT_NE(layout, nullptr) << suffix;
+    EXPECT_EQ(layout->export_name, name);
+  }
+
+  void* lib = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using Sync = int (*)(void*, void*, const char*);
+  using Import = int (*)(ReturnRequest**);
+  auto sync = reinterpret_cast<Sync>(dlsym(lib, "DBSyncXE"));
+  auto red = reinterpret_cast<Import>(dlsym(lib, "ex_importa_retorno_RedFactoring"));
+  ASSERT_TRUE(sync && red);
+  const std::string block = "SERVER NAME=" + db_path_ + "\nDEFAULT COMPANY=1\n";
+  ASSERT_EQ(sync(nullptr, nullptr, block.c_str()), 0);
+  ReturnRequest* request = screen_.get();
+  screen_->input_file = write_file({fund_header(), fund_detail("06", "120127", 2)});
+  EXPECT_EQ(red(&request), 0);
+  ASSERT_EQ(posted(), 1u);
+  EXPECT_EQ(text(0, "DATA_CREDITO"), "10/01/2027");
+  dlclose(lib);
 }
 
 }  // namespace
