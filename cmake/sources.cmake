@@ -33,6 +33,17 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/santander/santander.cpp
   src/remessa/santander/unibanco.cpp
   src/remessa/santander/real.cpp
+  # HSBC, Citibank, Safra and Daycoval
+  src/remessa/hsbc_citibank/hsbc_citibank.cpp
+  src/remessa/safra/safra.cpp
+  src/remessa/daycoval/daycoval.cpp
+  # Industrial do Brasil, Rendimento, Fibra and Sofisa
+  src/remessa/industrial/industrial.cpp
+  src/remessa/fibra/fibra.cpp
+  src/remessa/sofisa/sofisa.cpp
+  # FIDC on the Bradesco model, factoring
+  src/remessa/fidc_bradesco/fidc_bradesco.cpp
+  src/remessa/factoring/factoring.cpp
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp

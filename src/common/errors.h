@@ -28,6 +28,12 @@ class DbError : public Error {
   int code_;
 };
 
+// A query asked of a session whose connection was never opened.
+class NotConnected : public DbError {
+ public:
+  explicit NotConnected(const std::string& message) : DbError(1, message) {}
+};
+
 // File input or output failure, with the path in the message.
 class IoError : public Error {
  public:

@@ -77,7 +77,7 @@ int cmd_layouts() {
 }
 
 struct RemessaOptions {
-  std::string layout, request, output, rows;
+  std::string layout, request, output, rows, db;
   int layout_index = -1;
 };
 
@@ -98,11 +98,18 @@ int cmd_remessa(const RemessaOptions& o, const GlobalOptions& g) {
   ConsoleUi ui;
   screen.user_interface = &ui;
   Session& session = Library::global().session();
-  connect(session, g);
+  GlobalOptions with_db = g;
+  if (!o.db.empty()) with_db.db = o.db;
+  connect(session, with_db);
   try {
     layout->routine(screen, session);
   } catch (const SilentAbort&) {
     return kExitRefused;
+  } catch (const NotConnected&) {
+    // What was written before the first query is not a remittance: take it away.
+    std::error_code ignored;
+    std::filesystem::remove(o.output, ignored);
+    throw InputError("layout " + std::string(layout->suffix) + " reads the ERP database: give it with --db ERP.db");
   }
   if (ui.problem_shown) return kExitRefused;
   std::error_code ec;
@@ -148,6 +155,7 @@ int run_cli(int argc, char** argv) {
   remessa->add_option("REQUEST", ro.request,
                       "request file: {\"layout_index\": 1, \"datasets\": {\"qryRemessaCNAB400\": [...]}}");
   remessa->add_option("-o,--output", ro.output, "remittance file to write")->required();
+  remessa->add_option("--db", ro.db, "ERP database file, for the layouts that read it (message template, titles)");
   remessa->add_option("--rows", ro.rows, "CSV file with the rows of qryRemessaCNAB400 (header row)");
   remessa->add_option("--layout-index", ro.layout_index,
                       "layout index of rgLayout: 0 CNAB240 Febraban, 1 CNAB 400, 2 CNAB 444, 3 CNAB240 Autbank");

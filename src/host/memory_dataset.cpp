@@ -26,8 +26,9 @@ int ColumnIndex::find(std::string_view name) const {
 
 // ---- TextTable ----
 
-TextTable::TextTable(std::string name, std::vector<std::string> declared) : name_(std::move(name)) {
-  open_columns_ = declared.empty();
+TextTable::TextTable(std::string name, std::vector<std::string> declared, bool more_allowed)
+    : name_(std::move(name)) {
+  open_columns_ = declared.empty() || more_allowed;
   for (const auto& c : declared) columns_.add(c);
   slot_of_column_.assign(columns_.size(), -1);
 }

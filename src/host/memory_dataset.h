@@ -33,8 +33,9 @@ class ColumnIndex {
 
 class TextTable : public Dataset {
  public:
-  // declared: the host's full column list; empty means "whatever the input has".
-  explicit TextTable(std::string name, std::vector<std::string> declared = {});
+  // declared: the host's column list; empty means "whatever the input has". With more_allowed,
+  // the declared columns always exist and the input may bring others besides.
+  explicit TextTable(std::string name, std::vector<std::string> declared = {}, bool more_allowed = false);
 
   std::string_view name() const override { return name_; }
 
@@ -80,7 +81,7 @@ class TextTable : public Dataset {
 
   std::string name_;
   ColumnIndex columns_;
-  bool open_columns_ = false;  // no declared list: input columns become the columns
+  bool open_columns_ = false;  // input columns outside the declared list become columns
   std::vector<int> slot_of_column_;
   std::vector<std::string> input_names_;
   std::size_t slots_ = 0;

@@ -16,29 +16,69 @@ namespace {
 constexpr const char* kRemessaColumns[] = {
 #include "host/remessa_columns.inc"
 };
+
+// The screen's bank queries: their columns exist even when the query holds no row, and a
+// request may bring further columns of the host's own (the ERP's queries select more than the
+// generators read).
+struct ScreenQuery {
+  const char* name;
+  std::vector<std::string> columns;
+  bool more_allowed;
+};
+
+const std::vector<ScreenQuery>& screen_queries() {
+  static const std::vector<ScreenQuery> queries = {
+      {"qryRemessaCNAB400", {std::begin(kRemessaColumns), std::end(kRemessaColumns)}, false},
+      {"Q_BradescoRegistro7", {"CNPJ", "ENDERECO", "CEP", "CIDADE", "UF"}, false},
+      {"Q_ArquivoItau",
+       {"CONTA", "DIGITO_CONTA_CORRENTE", "NOME_EMPRESA", "DATA_REMESSA", "INSCRICAO", "PREFIXO_AGENCIA",
+        "SEQUENCIAL_TITULO_RECEBER", "NUMERO_TITULO_BANCO", "CARTEIRA", "TIPO_CARTEIRA",
+        "CODIGO_INSTRUCAO_COBRANCA", "NUMERO_TITULO", "DATA_VENCIMENTO", "VALOR", "DATA_EMISSAO",
+        "DATA_DESCONTO", "DESCONTO", "TIPO_INSCRICAO", "CNPJ", "RAZAO_SOCIAL", "ENDERECO", "BAIRRO", "CEP",
+        "CIDADE", "UF", "SEQUENCIAL_LINHA", "TOTAL_LINHAS"},
+       true},
+      {"Q_ArquivoReal",
+       {"AGENCIA", "CONTA", "NOME_EMPRESA", "DATA_REMESSA", "CNPJ_EMPRESA", "SEQUENCIAL_TITULO_RECEBER",
+        "NUMERO_TITULO_BANCO", "CARTEIRA", "CODIGO_INSTRUCAO_COBRANCA", "NUMERO_TITULO", "DATA_VENCIMENTO",
+        "VALOR", "DATA_EMISSAO", "MORA_DIARIA", "DATA_DESCONTO", "DESCONTO", "ABATIMENTO", "TIPO_INSCRICAO",
+        "CNPJ", "RAZAO_SOCIAL", "ENDERECO", "BAIRRO", "CEP", "CIDADE", "UF", "SEQUENCIAL_LINHA",
+        "SEQUENCIAL_LINHA2", "QUEBRA", "MENSAGEM1", "MENSAGEM2", "QUANTIDADE_TITULOS", "VALOR_TOTAL",
+        "TOTAL_LINHAS"},
+       true},
+      {"Q_Parametros", {"DIRETORIO_REMESSA", "RAZAO_SOCIAL", "CNPJ_CEDENTE"}, true},
+      {"Q_Banco", {"CODIGO_BANCO", "NOME", "LAYOUT_ARQUIVO_REMESSA", "PREFIXO_REMESSA", "EXTENSAO_REMESSA"}, true},
+  };
+  return queries;
+}
+
+const ScreenQuery* screen_query(std::string_view name) {
+  for (const auto& q : screen_queries())
+    if (iequals(q.name, name)) return &q;
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<std::string> declared_columns(std::string_view dataset) {
-  if (iequals(dataset, "qryRemessaCNAB400"))
-    return {std::begin(kRemessaColumns), std::end(kRemessaColumns)};
-  if (iequals(dataset, "Q_BradescoRegistro7")) return {"CNPJ", "ENDERECO", "CEP", "CIDADE", "UF"};
-  return {};
+  const ScreenQuery* q = screen_query(dataset);
+  return q ? q->columns : std::vector<std::string>{};
 }
 
 Dataset& RemittanceScreen::dataset(std::string_view name) {
   for (auto& [n, d] : datasets)
     if (iequals(n, name)) return *d;
-  // The screen always has its main dataset and the Bradesco address query, empty or not.
-  if (iequals(name, "qryRemessaCNAB400") || iequals(name, "Q_BradescoRegistro7"))
-    return ensure(name);
+  // The screen always has its queries, empty or not.
+  if (screen_query(name)) return ensure(name);
   throw DataError("Component '" + std::string(name) + "' not found on the remittance screen");
 }
 
 TextTable& RemittanceScreen::ensure(std::string_view name) {
   for (auto& [n, d] : datasets)
     if (iequals(n, name)) return *d;
-  auto t = std::make_unique<TextTable>(std::string(name), declared_columns(name));
-  if (!declared_columns(name).empty()) t->set_input_columns({});
+  const ScreenQuery* q = screen_query(name);
+  auto t = q ? std::make_unique<TextTable>(std::string(name), q->columns, q->more_allowed)
+             : std::make_unique<TextTable>(std::string(name));
+  if (q) t->set_input_columns({});
   auto& ref = *t;
   datasets.emplace(std::string(name), std::move(t));
   return ref;

@@ -9,5 +9,16 @@
 #include "remessa/itau/itau.h"
 #include "remessa/santander/santander.h"
 #include "retorno/bradesco.h"
+// HSBC, Citibank, Safra and Daycoval
+#include "remessa/hsbc_citibank/hsbc_citibank.h"
+#include "remessa/safra/safra.h"
+#include "remessa/daycoval/daycoval.h"
+// Industrial do Brasil, Rendimento, Fibra and Sofisa
+#include "remessa/industrial/industrial.h"
+#include "remessa/fibra/fibra.h"
+#include "remessa/sofisa/sofisa.h"
+// FIDC on the Bradesco model, factoring
+#include "remessa/fidc_bradesco/fidc_bradesco.h"
+#include "remessa/factoring/factoring.h"
 #include "retorno/fidc_bradesco.h"
 #include "retorno/retail.h"

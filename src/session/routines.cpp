@@ -73,6 +73,25 @@ void install_session_routines(SqliteDatabase& db) {
                            if (ch >= '0' && ch <= '9') out.push_back(ch);
                          return Value(out);
                        });
+  // Kobold factoring: check digit of a title number (agency, account, wallet and number joined).
+  // Modulo 11 over the digits of the text, other characters ignored, weights 2 to 7 from the
+  // right, repeating; the digit is 11 minus the remainder, "0" for remainder 0 and "P" for
+  // remainder 1. Null for null.
+  db.register_function("QUIBA_FIN.PKG_REMESSA.NUMERO_TITULO_KOBOLD", 1,
+                       [](SqliteDatabase&, const std::vector<Value>& a) -> Value {
+                         if (is_null(a[0])) return Value();
+                         const std::string text = value_text(a[0]);
+                         int sum = 0, weight = 2;
+                         for (auto it = text.rbegin(); it != text.rend(); ++it) {
+                           if (*it < '0' || *it > '9') continue;
+                           sum += (*it - '0') * weight;
+                           weight = weight == 7 ? 2 : weight + 1;
+                         }
+                         const int remainder = sum % 11;
+                         if (remainder == 0) return Value(std::string("0"));
+                         if (remainder == 1) return Value(std::string("P"));
+                         return Value(std::to_string(11 - remainder));
+                       });
 }
 
 void install_routines(SqliteDatabase& db) {

@@ -53,7 +53,7 @@ void Session::connect(const ConnectionBlock& block) {
 Database& Session::db() { return sqlite(); }
 
 SqliteDatabase& Session::sqlite() {
-  if (!main_) throw DbError(1, "Connection is not open (DBSyncXE was not called)");
+  if (!main_) throw NotConnected("Connection is not open (DBSyncXE was not called)");
   return *main_;
 }
 

@@ -53,6 +53,8 @@ TEST(RemessaCommand, ExitStatusesAndMessages) {
        "unknown column VALORX in qryRemessaCNAB400"},
       {"missing request", "remessa bradesco /nonexistent.json -o " + out, 2, "cannot read request file"},
       {"csv rows", "remessa bradesco --rows " + csv + " -o " + out, 0, "1 rows"},
+      {"missing database after the layout", "remessa bradesco " + good + " -o " + out + " --db /nonexistent.db", 2,
+       "database /nonexistent.db does not exist"},
       {"unwritable output", "remessa bradesco " + good + " -o /nonexistent/dir/x.rem", 1, "Cannot create file"},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,5 @@
 // Santander-group remittances: golden files for Santander, its V2.0 form, Banespa, Unibanco and
-// Banco Real; the older generators' errors on an incomplete dataset.
+// Banco Real; the older generators on empty and partial bank queries.
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
@@ -91,22 +91,25 @@ TEST(SantanderRemittance, UnsupportedIndexShowsErrorAndLeavesEmptyFile) {
 namespace cobranca {
 namespace {
 
-// The older generators read the host's bank datasets; a column the dataset does not deliver
-// stops the run with the dataset's error, and the file keeps only the records written before.
-TEST(OlderBankDatasets, MissingColumnReachesTheCaller) {
+// The older generators read the host's bank queries, which always have their columns: an empty
+// query writes the header and the trailer, a row without a column reads it as null (written as
+// delivered: Banco Real's title and message stay on one line without QUEBRA), and a column of
+// the host's own beyond the generator's list is accepted.
+TEST(OlderBankDatasets, EmptyOrPartialQueriesStillWriteTheirRecords) {
   struct Case {
     const char* layout;
     const char* request;
-    const char* error;
+    std::size_t records;
   };
   const Case cases[] = {
-      {"itau", R"({"datasets": {"Q_ArquivoItau": [{"NOME_EMPRESA": "X"}]}})", "Q_ArquivoItau: Field 'CONTA' not found"},
-      {"real", R"({"datasets": {"Q_ArquivoReal": [{"NOME_EMPRESA": "X"}]}})", "Q_ArquivoReal: Field 'AGENCIA' not found"},
-      {"real", R"({"datasets": {"qryRemessaCNAB400": []}})",
-       "Component 'Q_ArquivoReal' not found on the remittance screen"},
+      {"itau", R"({"datasets": {}})", 2},
+      {"itau", R"({"datasets": {"Q_ArquivoItau": []}})", 2},
+      {"itau", R"({"datasets": {"Q_ArquivoItau": [{"NOME_EMPRESA": "X", "NUMERO_CONTA": "1"}]}})", 3},
+      {"real", R"({"datasets": {"qryRemessaCNAB400": []}})", 2},
+      {"real", R"({"datasets": {"Q_ArquivoReal": [{"NOME_EMPRESA": "X"}]}})", 3},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.layout);
+    SCOPED_TRACE(std::string(c.layout) + " " + c.request);
     host::RemittanceScreen screen;
     host::load_request_json_text(c.request, "request", screen);
     const auto out = std::filesystem::temp_directory_path() / ("cobranca-older-" + std::to_string(::getpid()) + ".rem");
@@ -114,13 +117,18 @@ TEST(OlderBankDatasets, MissingColumnReachesTheCaller) {
     host::RecordingUi ui;
     screen.user_interface = &ui;
     Session session(Settings{});
-    try {
-      find_remittance_layout(c.layout)->routine(screen, session);
-      ADD_FAILURE() << "no error";
-    } catch (const DataError& e) {
-      EXPECT_STREQ(e.what(), c.error);
+    find_remittance_layout(c.layout)->routine(screen, session);
+    const std::string file = testing::read_bytes(out.string());
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at < file.size();) {
+      const std::size_t end = file.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << "record without CR LF";
+      records.push_back(file.substr(at, end - at));
+      at = end + 2;
     }
-    EXPECT_EQ(testing::read_bytes(out.string()), "");
+    ASSERT_EQ(records.size(), c.records);
+    EXPECT_EQ(records.front()[0], '0');
+    EXPECT_EQ(records.back()[0], '9');
     EXPECT_TRUE(ui.boxes.empty());
     std::filesystem::remove(out);
   }

@@ -75,8 +75,13 @@ TEST(request_json, datasets_with_params_and_free_columns) {
   EXPECT_EQ(reg7.param("CNPJ"), "12345678000195");
   EXPECT_TRUE(reg7.is_empty());
   EXPECT_TRUE(reg7.find_field("ENDERECO"));
+  // the screen's queries are there, with their columns, even when the request leaves them out
+  Dataset& itau = screen.dataset("Q_ArquivoItau");
+  EXPECT_TRUE(itau.is_empty());
+  EXPECT_TRUE(itau.find_field("CONTA"));
+  EXPECT_TRUE(screen.dataset("Q_Parametros").find_field("RAZAO_SOCIAL"));
   // a component the screen does not have
-  EXPECT_THROW(screen.dataset("Q_ArquivoItau"), DataError);
+  EXPECT_THROW(screen.dataset("Q_Outra"), DataError);
 }
 
 TEST(request_json, refuses_bad_requests_with_their_place) {

@@ -19,6 +19,16 @@ layout::Expr bank_number(std::string_view column);
 // Content of 180-192 and 206-218: the discount and abatement rule.
 layout::Expr discount();
 layout::Expr abatement();
+// Discount and abatement read as numbers and written back in decimal (factoring contracts).
+layout::Expr discount_as_number();
+layout::Expr abatement_as_number();
+// The drawer/guarantor address record (type 7): address, second identification, the bank number
+// of the detail just written and the running record number.
+const layout::Record& registro7();
+// Reads the drawer/guarantor address of the first row's CPF/CNPJ from Q_BradescoRegistro7 and
+// the second identification of the first row into the context, for registro7(); true when the
+// address is not blank (a type-7 record is then written after each detail).
+bool prepare_registro7(layout::Generation& g);
 // Company identification computed from the first row (portfolio, agency, account, digit).
 std::string company_identification(const layout::Context& ctx);
 // Discounted collection whose title has more than an abatement instruction: the discount field

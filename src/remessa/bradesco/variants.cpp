@@ -55,19 +55,9 @@ const Record& numbered_trailer() {
 // ---- factoring: amounts converted as numbers, address alone, always 400 ----
 
 const Record& factoring_detail() {
-  static const int desconto = col("VALOR_DESCONTO").column_id();
-  static const int abatimento = col("VALOR_ABATIMENTO").column_id();
   static const Record r = detail().with("factoring detail", {
-      {180, 192, rule([](Context& ctx, int w, std::string& out) {
-                   Decimal v = ctx.number(desconto);
-                   if (discounted_with_abatement(ctx)) v = v + ctx.number(abatimento);
-                   append_field(out, amount_text(v), 'N', w);
-                 })},
-      {206, 218, rule([](Context& ctx, int w, std::string& out) {
-                   append_field(out, discounted_with_abatement(ctx) ? std::string("0")
-                                                                    : amount_text(ctx.number(abatimento)),
-                                'N', w);
-                 })},
+      {180, 192, discount_as_number()},
+      {206, 218, abatement_as_number()},
       {275, 314, strip(A(up(col("ENDERECO_CLIENTE"))))},
   });
   return r;
@@ -105,6 +95,18 @@ const Record& registro7_detail_444() {
   return r;
 }
 
+const bool registered = register_records(
+    "bradesco variants",
+    {&sifra_detail(), &sifra_detail_444(), &sifra_invoice(), &numbered_trailer(), &factoring_detail(),
+     &sacador_detail(), &sacador_detail_444(), &registro7_detail(), &registro7_detail_444(), &registro7()});
+
+int layout_remessa(Context& ctx) {
+  static const int id = col("LAYOUT_REMESSA").column_id();
+  return static_cast<int>(ctx.integer(id));
+}
+
+}  // namespace
+
 // Address of the drawer/guarantor: taken once, written as it comes (not padded or cut).
 const Record& registro7() {
   static const Record r{"bradesco type-7 record", 400, {
@@ -118,17 +120,45 @@ const Record& registro7() {
   return r;
 }
 
-const bool registered = register_records(
-    "bradesco variants",
-    {&sifra_detail(), &sifra_detail_444(), &sifra_invoice(), &numbered_trailer(), &factoring_detail(),
-     &sacador_detail(), &sacador_detail_444(), &registro7_detail(), &registro7_detail_444(), &registro7()});
-
-int layout_remessa(Context& ctx) {
-  static const int id = col("LAYOUT_REMESSA").column_id();
-  return static_cast<int>(ctx.integer(id));
+Expr discount_as_number() {
+  static const int desconto = col("VALOR_DESCONTO").column_id();
+  static const int abatimento = col("VALOR_ABATIMENTO").column_id();
+  return rule([](Context& ctx, int w, std::string& out) {
+    Decimal v = ctx.number(desconto);
+    if (discounted_with_abatement(ctx)) v = v + ctx.number(abatimento);
+    append_field(out, amount_text(v), 'N', w);
+  });
 }
 
-}  // namespace
+Expr abatement_as_number() {
+  static const int abatimento = col("VALOR_ABATIMENTO").column_id();
+  return rule([](Context& ctx, int w, std::string& out) {
+    append_field(out, discounted_with_abatement(ctx) ? std::string("0") : amount_text(ctx.number(abatimento)), 'N',
+                 w);
+  });
+}
+
+bool prepare_registro7(Generation& g) {
+  static const int avalista = col("CPF_CNPJ_AVALISTA").column_id();
+  static const int carteira = col("CARTEIRA_IMPRESSAO").column_id();
+  static const int agencia = col("PREFIXO_AGENCIA").column_id();
+  static const int conta = col("CONTA_CORRENTE").column_id();
+  static const int digito = col("DIGITO_CONTA_CORRENTE").column_id();
+  Dataset& address = g.request.dataset("Q_BradescoRegistro7");
+  address.close();
+  address.set_param("CNPJ", std::string(g.ctx.text(avalista)));
+  address.open();
+  std::string text;
+  if (!address.is_empty()) {
+    address.first();
+    for (const char* c : {"ENDERECO", "CEP", "CIDADE", "UF"}) text += address.text(c);
+  }
+  g.ctx.set_value("registro7_address", text);
+  g.ctx.set_value("registro7_identification",
+                  FormatField(g.ctx.text(carteira), 'N', true, 3) + FormatField(g.ctx.text(agencia), 'N', true, 5) +
+                      FormatField(g.ctx.text(conta), 'N', true, 7) + FormatField(g.ctx.text(digito), 'N', true, 1));
+  return !trim(text).empty();
+}
 
 void write_sifra(RemittanceRequest& request, Session&) {
   static const int nota = col("NOTA_SAIDA").column_id();
@@ -170,30 +200,11 @@ void write_sacador(RemittanceRequest& request, Session&) {
 }
 
 void write_sacador_registro7(RemittanceRequest& request, Session&) {
-  static const int avalista = col("CPF_CNPJ_AVALISTA").column_id();
-  static const int carteira = col("CARTEIRA_IMPRESSAO").column_id();
-  static const int agencia = col("PREFIXO_AGENCIA").column_id();
-  static const int conta = col("CONTA_CORRENTE").column_id();
-  static const int digito = col("DIGITO_CONTA_CORRENTE").column_id();
   Generation g(request);
   if (!accept_layout(g)) return;
   g.ctx.set_value("company_identification", company_identification(g.ctx));
-
   // The drawer/guarantor's address, once, from the first row's CPF/CNPJ.
-  Dataset& address = request.dataset("Q_BradescoRegistro7");
-  address.close();
-  address.set_param("CNPJ", std::string(g.ctx.text(avalista)));
-  address.open();
-  std::string text;
-  if (!address.is_empty()) {
-    address.first();
-    for (const char* c : {"ENDERECO", "CEP", "CIDADE", "UF"}) text += address.text(c);
-  }
-  const bool with_address = !trim(text).empty();
-  g.ctx.set_value("registro7_address", text);
-  g.ctx.set_value("registro7_identification",
-                  FormatField(g.ctx.text(carteira), 'N', true, 3) + FormatField(g.ctx.text(agencia), 'N', true, 5) +
-                      FormatField(g.ctx.text(conta), 'N', true, 7) + FormatField(g.ctx.text(digito), 'N', true, 1));
+  const bool with_address = prepare_registro7(g);
 
   g.write(header());
   for (; !g.rows.eof(); g.rows.next()) {

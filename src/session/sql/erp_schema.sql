@@ -317,6 +317,13 @@ CREATE INDEX QUIBA_FIN.IX_CONTA_CORRENTE_AGENCIA ON CONTA_CORRENTE (SEQUENCIAL_A
 --       SEQUENCIAL_CONTA_LIQUIDACAO of CONTA_LIQUIDACAO_RETORNO for the account and the portfolio
 --       at the bank, else for the account and portfolio 0, else null. Called as a scalar
 --       function: SELECT ...PPL_CONTA_CORRENTE_RETORNO(...) SEQUENCIAL_CONTA_LIQUIDACAO FROM DUAL.
+--
+-- Stand-in function used by remittances (Kobold factoring):
+--   QUIBA_FIN.PKG_REMESSA.NUMERO_TITULO_KOBOLD(text)   the check digit of the joined agency,
+--       account, wallet and title number: modulo 11 over the digits of the text (other
+--       characters ignored), weights 2 to 7 from the right, repeating; 11 minus the remainder,
+--       "0" for remainder 0 and "P" for remainder 1; null for null. Called as
+--       SELECT ...NUMERO_TITULO_KOBOLD(:P_NUMERO) DIGITO FROM DUAL.
 CREATE TRIGGER QUIBA_FIN.TR_TITULO_RECEBER_CHAVES_I AFTER INSERT ON TITULO_RECEBER
 BEGIN
   UPDATE TITULO_RECEBER
