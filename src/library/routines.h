@@ -36,3 +36,5 @@
 #include "retorno/cnab240.h"
 #include "retorno/cooperativas.h"
 #include "retorno/safra_daycoval.h"
+#include "retorno/fidc_bradesco.h"
+#include "retorno/retail.h"

@@ -315,8 +315,8 @@ void import_correspondente_autbank(ReturnRequest& request, Session& session) {
       '1',
       [bank](ReturnImport& r, std::string_view line) { correspondente_fill(r, line, bank); },
   };
-  rules.imports_cnab444 = false;
-  rules.settles = [](ReturnImport&, std::int64_t occurrence) { return occurrence == 6 || occurrence == 8; };
+  rules.accepts_cnab444 = false;
+  rules.settles = [](std::int64_t occurrence) { return occurrence == 6 || occurrence == 8; };
   RunReturnImport(request, session, rules);
 }
 

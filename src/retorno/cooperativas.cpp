@@ -322,7 +322,7 @@ void import_sicredi(ReturnRequest& request, Session& session) {
       '1',
       [&file](ReturnImport& r, std::string_view line) { sicredi_fill(r, line, file); },
   };
-  rules.imports_cnab444 = false;
+  rules.accepts_cnab444 = false;
   rules.before_lines = [&file](ReturnImport& r) { return sicredi_check_account(r, file); };
   rules.after_post = &log_unregistered_instruction;
   RunReturnImport(request, session, rules);
@@ -341,7 +341,7 @@ void import_sicoob(ReturnRequest& request, Session& session) {
                         sicoob_pos::kHeaderFileDate.to,
                         '1',
                         &sicoob_fill};
-    r.imports_cnab444 = false;
+    r.accepts_cnab444 = false;
     return r;
   }();
   RunReturnImport(request, session, rules);

@@ -435,7 +435,7 @@ ReturnLayoutRules fibra_rules(const Detail& d) {
       "cadastrados no Banco.";
   l.cnab240_message = "Layout \"CNAB240\" não disponível para o Fibra.";
   l.fill_detail = [&d](ReturnImport& r, std::string_view line) { fill(d, r, line); };
-  l.imports_cnab444 = false;
+  l.accepts_cnab444 = false;
   return l;
 }
 
@@ -448,7 +448,7 @@ ReturnLayoutRules sofisa_rules(const Detail& d) {
   l.cnab240_message = "Layout \"CNAB240\" não disponível para o Sofisa.";
   l.fill_detail = [&d](ReturnImport& r, std::string_view line) { fill(d, r, line); };
   l.more_detail_types = "78";
-  l.imports_cnab444 = false;
+  l.accepts_cnab444 = false;
   return l;
 }
 

@@ -165,7 +165,7 @@ ReturnLayoutRules rules(std::int64_t bank, std::string_view file_name_message, s
   l.file_name_message = file_name_message;
   l.cnab240_message = cnab240_message;
   l.fill_detail = fill;
-  l.imports_cnab444 = false;
+  l.accepts_cnab444 = false;
   return l;
 }
 
@@ -376,7 +376,7 @@ void import(ReturnRequest& request, Session& session) {
               "Layout \"CNAB240\" não disponível para o Bic.", &fill_bic);
     l.more_detail_types = "78";
     // Settlements (6, 7, 8) and settlement in the protest office (15); the database is not asked.
-    l.settles = [](ReturnImport&, std::int64_t occurrence) {
+    l.settles = [](std::int64_t occurrence) {
       return occurrence == 6 || occurrence == 7 || occurrence == 8 || occurrence == 15;
     };
     return l;
@@ -395,7 +395,7 @@ void import(ReturnRequest& request, Session& session) {
               "Layout \"CNAB240\" não disponível para o Bocom BBM.", &fill_bocom);
     l.header_credit_date_from = bradesco::pos::kHeaderCreditDate.from;
     l.header_credit_date_to = bradesco::pos::kHeaderCreditDate.to;
-    l.imports_cnab444 = true;
+    l.accepts_cnab444 = true;
     return l;
   }();
   RunReturnImport(request, session, layout);

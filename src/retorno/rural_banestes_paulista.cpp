@@ -322,7 +322,7 @@ ReturnLayoutRules rules(std::int64_t bank, std::string_view file_name_message, s
   l.file_name_message = file_name_message;
   l.cnab240_message = cnab240_message;
   l.fill_detail = fill;
-  l.imports_cnab444 = false;
+  l.accepts_cnab444 = false;
   return l;
 }
 

@@ -269,7 +269,7 @@ ReturnLayoutRules safra_rules(bool v1) {
       '1',
       [v1](ReturnImport& r, std::string_view line) { safra_fill(r, line, v1); },
   };
-  rules.imports_cnab444 = false;
+  rules.accepts_cnab444 = false;
   return rules;
 }
 
@@ -284,7 +284,7 @@ ReturnLayoutRules daycoval_rules(bool v102018) {
       '1',
       [v102018](ReturnImport& r, std::string_view line) { daycoval_fill(r, line, v102018); },
   };
-  rules.imports_cnab444 = false;
+  rules.accepts_cnab444 = false;
   return rules;
 }
 

@@ -356,7 +356,7 @@ void import(ReturnRequest& request, Session& session) {
         "retorno, cadastrados no Banco.";
     l.cnab240_message = "Layout \"CNAB240\" não disponível para o Votorantim.";
     l.fill_detail = [](ReturnImport& r, std::string_view line) { fill(kVotorantimDetail, r, line); };
-    l.imports_cnab444 = false;
+    l.accepts_cnab444 = false;
     return l;
   }();
   RunReturnImport(request, session, layout);
@@ -384,8 +384,8 @@ void import(ReturnRequest& request, Session& session) {
     l.cnab240_message = "Layout \"CNAB240\" não disponível para o Ubs Pactual.";
     l.fill_detail = [](ReturnImport& r, std::string_view line) { fill(kUbsPactualDetail, r, line); };
     // Settled and settled in the protest office; the database is not asked.
-    l.settles = [](ReturnImport&, std::int64_t occurrence) { return occurrence == 6 || occurrence == 8; };
-    l.imports_cnab444 = false;
+    l.settles = [](std::int64_t occurrence) { return occurrence == 6 || occurrence == 8; };
+    l.accepts_cnab444 = false;
     return l;
   }();
   RunReturnImport(request, session, layout);
