@@ -40,6 +40,9 @@ set(COBRANCA_CORE_SOURCES
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp
+  # returns of the funds on the Bradesco model and of the retail banks
+  src/retorno/fidc_bradesco.cpp
+  src/retorno/retail.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

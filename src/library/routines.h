@@ -13,3 +13,5 @@
 #include "remessa/hsbc_citibank/hsbc_citibank.h"
 #include "remessa/safra/safra.h"
 #include "remessa/daycoval/daycoval.h"
+#include "retorno/fidc_bradesco.h"
+#include "retorno/retail.h"

@@ -73,6 +73,18 @@ struct ReturnLayoutRules {
   char detail_type = '1';
   // Fills the appended row from a detail line, ending with CompleteReturnRow.
   std::function<void(ReturnImport&, std::string_view line)> fill_detail;
+  // Whether the posted row goes to bank posting (EXECUTA_MOV_BANCARIO); when not set, the
+  // database decides: OccurrenceSettlesTitle(occurrence, bank_code) above 0.
+  std::function<bool(ReturnImport&, std::int64_t occurrence)> settles;
+  // Other first characters that also mark a detail record.
+  std::string_view more_detail_types;
+  // Layout index 2 (CNAB 444) imports as index 1 does; when false it imports nothing.
+  bool imports_cnab444 = true;
+  // Runs over every line of the file once before the import reads it (a header that the
+  // details need, wherever it stands).
+  std::function<void(ReturnImport&, std::string_view line)> pre_pass;
+  // Runs after each detail row is posted.
+  std::function<void(ReturnImport&)> after_post;
 };
 
 // Runs the import loop of a layout on the request.
@@ -99,6 +111,8 @@ class ReturnImport {
 
   // Credit date of the file's header record, trimmed.
   std::string header_credit_date;
+  // Account number read from the file's header by a layout's first pass.
+  std::int64_t header_account_number = 0;
 
   bool CheckReturnFileName(const std::string& file_name, std::int64_t bank_code);
   bool ChecksPrefixAndExtension(std::int64_t account);
@@ -144,6 +158,8 @@ class ReturnImport {
   std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> settles_;
   std::map<std::int64_t, std::string> descriptions_;
   std::optional<std::pair<std::string, std::optional<std::int64_t>>> discount_settings_;
+  // The warning on the discount settings is shown once per import; every line still fails.
+  bool discount_warning_shown_ = false;
 };
 
 }  // namespace cobranca::retorno

@@ -286,18 +286,24 @@ CREATE INDEX QUIBA_FIN.IX_CONTA_CORRENTE_AGENCIA ON CONTA_CORRENTE (SEQUENCIAL_A
 --   NUMERO_TITULO_BRADESCO(portfolio, number)   the 11-digit number the bank writes in its files:
 --       a portfolio written before '/' and a check digit written after the last '-' are dropped,
 --       then digits, fill 11 (the portfolio enters only the check digit, which returns omit)
---   NUMERO_TITULO_BRASIL(number, agreement length)   digits, fill 17 for 7-digit agreements,
---       else fill 11
+--   NUMERO_TITULO_BRASIL(number, agreement length)   digits, fill 17 for agreements of 7
+--       characters or more, else fill 11
 --   NUMERO_TITULO_BANCO_CEF(portfolio, number, CobreBemX)   with CobreBemX ('S') digits fill 17;
 --       else the portfolio's digits fill 2 followed by the digits fill 15
 --   NUMERO_TITULO_HSBC(number)          digits, fill 11
---   NUMERO_TITULO_BICBANCO(agency, number)   agency digits fill 4, then digits fill 7
---   NUMERO_TITULO_UNIBANCO(number)      digits, fill 14
---   NUMERO_TITULO_SAFRA(number)         digits, fill 9
+--   NUMERO_TITULO_BICBANCO(agency, number)   digits, fill 7 (the agency is not used; the title
+--       search puts '0' in front: the 8 digits of the BIC return)
+--   NUMERO_TITULO_UNIBANCO(number)      digits, fill 10
+--   NUMERO_TITULO_SAFRA(number)         digits, fill 8
 --   NUMERO_TITULO_CITIBANK(number)      digits, fill 12
 --   NUMERO_TITULO_SANTANDER(number)     digits, fill 8
---   NUMERO_TITULO_RURAL(identification, last 7 of number)   identification digits followed by
---       the 7 characters' digits, fill 7
+--   NUMERO_TITULO_RURAL(identification, last 7 of number)   the 7 characters' digits, fill 7
+--       (the identification is not used)
+-- Each gives the number as wide as the field of its bank's return file, so that the title
+-- search finds it; a remittance zero-fills it to its own field. Banks that borrow the Bradesco
+-- function keep its 11 digits filled to their return's field: Voiter (653) and Daycoval (707,
+-- with the portfolio's variation) 8, Cruzeiro do Sul (229) 12, Rendimento (633) 13, Sifra (348,
+-- with the print code) 15; Sofisa (637) fills the HSBC number to 13.
 --   NUMERO_TITULO_SICREDI(agency, post, beneficiary, number)   digits fill 8 followed by the
 --       modulo-11 check digit (weights 2 to 9 from the right) of agency fill 4, post fill 2,
 --       beneficiary fill 5 and those 8 digits; 11 minus the remainder, 0 when above 9
