@@ -43,6 +43,11 @@ set(COBRANCA_CORE_SOURCES
   # returns of the funds on the Bradesco model and of the retail banks
   src/retorno/fidc_bradesco.cpp
   src/retorno/retail.cpp
+  # returns of the factoring companies (compact, FATURIZACAO), the funds on the common CNAB 400
+  # and Banco do Brasil models, Pine and ABC Brasil
+  src/retorno/factoring.cpp
+  src/retorno/fidc_cnab400.cpp
+  src/retorno/pine_abc.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

@@ -15,3 +15,8 @@
 #include "remessa/daycoval/daycoval.h"
 #include "retorno/fidc_bradesco.h"
 #include "retorno/retail.h"
+// Returns of the factoring companies, the funds on the common CNAB 400 and Banco do Brasil
+// models, Pine and ABC Brasil
+#include "retorno/factoring.h"
+#include "retorno/fidc_cnab400.h"
+#include "retorno/pine_abc.h"
