@@ -37,6 +37,10 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/hsbc_citibank/hsbc_citibank.cpp
   src/remessa/safra/safra.cpp
   src/remessa/daycoval/daycoval.cpp
+  # Industrial do Brasil, Rendimento, Fibra and Sofisa
+  src/remessa/industrial/industrial.cpp
+  src/remessa/fibra/fibra.cpp
+  src/remessa/sofisa/sofisa.cpp
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp

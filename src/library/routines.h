@@ -20,3 +20,7 @@
 #include "retorno/factoring.h"
 #include "retorno/fidc_cnab400.h"
 #include "retorno/pine_abc.h"
+// Industrial do Brasil, Rendimento, Fibra and Sofisa
+#include "remessa/industrial/industrial.h"
+#include "remessa/fibra/fibra.h"
+#include "remessa/sofisa/sofisa.h"
