@@ -412,3 +412,63 @@ TEST(FamilyMotives, TablesGiveTheirTextsAsWritten) {
 
 }  // namespace
 }  // namespace cobranca::testing
+
+namespace cobranca::testing {
+namespace {
+
+// A database with the schema and no data: no bank, account, title or occurrence.
+class EmptyDatabaseImport : public ReturnFixture {
+ protected:
+  void SetUp() override {
+    dir_ = temp_dir("retorno-empty");
+    db_path_ = (dir_ / "erp.db").string();
+    Settings settings;
+    settings.role_password = "test-role-password";
+    host::init_database(db_path_, /*demo=*/false, settings);
+    session_ = std::make_unique<Session>(settings);
+    session_->log_folder = (dir_ / "log").string();
+    session_->connect(ConnectionBlock{db_path_, "", "", "1"});
+    screen_ = std::make_unique<host::ReturnScreen>(session_->db(), ui_);
+  }
+};
+
+TEST_F(EmptyDatabaseImport, EveryExportPostsItsExampleAndThePineSample) {
+  const std::string examples = std::string(COBRANCA_SOURCE_DIR) + "/examples/retorno/";
+  const struct {
+    Importer importer;
+    std::string file;
+    std::int64_t bank;
+  } cases[] = {
+      {&factoring::import_trend_bank, examples + "TRENDBANK.RET", 237},
+      {&factoring::import_kobold, examples + "KOBOLD.RET", 341},
+      {&factoring::import_creditpartners, examples + "CREDITPARTNERS.RET", 237},
+      {&fidc::import_voiter, examples + "VOITER.RET", 653},
+      {&fidc::import_prosper, examples + "PROSPER.RET", 638},
+      {&fidc::import_indusval, examples + "INDUSVAL.RET", 653},
+      {&fidc::import_fidcs_exodus, examples + "EXODUS.RET", 1},
+      {&pine_abc::import_pine, examples + "PINE.RET", 643},
+      {&pine_abc::import_pine,
+       std::string(COBRANCA_SOURCE_DIR) + "/tests/data/samples/retorno/pine400/peer-b.ret", 643},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(c.file, std::ios::binary);
+    std::size_t details = 0;
+    for (std::string l; std::getline(in, l);) details += !l.empty() && l[0] == '1';
+    const std::size_t before = posted();
+    screen_->set_header(c.bank, 0);
+    screen_->input_file = c.file;
+    c.importer(*screen_, *session_);
+    ASSERT_EQ(posted() - before, details);
+    EXPECT_TRUE(screen_->cancelled.empty());
+    EXPECT_TRUE(ui_.boxes.empty());
+    EXPECT_TRUE(is_null(cell(before, "SEQUENCIAL_CONTA_ORIGINAL")) ||
+                text(before, "SEQUENCIAL_CONTA_ORIGINAL") == "0");
+    // Trend Bank keeps the key of its line; the others find no title.
+    EXPECT_EQ(text(before, "OBS_IMPORTACAO"), "Chave Tít(" + text(before, "SEQUENCIAL_TITULO_RECEBER") +
+                                                  ") Chave Conta Corrente(0) não encontrados!");
+  }
+}
+
+}  // namespace
+}  // namespace cobranca::testing
