@@ -279,9 +279,9 @@ std::string message(std::string_view first_sentence, std::string_view second_sen
 }
 constexpr std::string_view kCheckBank = "Verifique os prefixos e extensões de retorno, cadastrados no Banco.";
 
-std::function<bool(ReturnImport&, std::int64_t)> settles_on(std::initializer_list<std::int64_t> codes) {
+std::function<bool(std::int64_t)> settles_on(std::initializer_list<std::int64_t> codes) {
   const std::vector<std::int64_t> list(codes);
-  return [list](ReturnImport&, std::int64_t occurrence) {
+  return [list](std::int64_t occurrence) {
     return std::find(list.begin(), list.end(), occurrence) != list.end();
   };
 }
@@ -290,7 +290,7 @@ std::function<bool(ReturnImport&, std::int64_t)> settles_on(std::initializer_lis
 ReturnLayoutRules rules(std::int64_t file_name_bank, std::string_view file_name_message,
                         std::string_view cnab240_message,
                         std::function<void(ReturnImport&, std::string_view)> fill,
-                        std::function<bool(ReturnImport&, std::int64_t)> settles) {
+                        std::function<bool(std::int64_t)> settles) {
   ReturnLayoutRules r;
   r.bank_code = file_name_bank;
   r.file_name_message = file_name_message;
@@ -298,7 +298,7 @@ ReturnLayoutRules rules(std::int64_t file_name_bank, std::string_view file_name_
   r.detail_type = '1';
   r.fill_detail = std::move(fill);
   r.settles = std::move(settles);
-  r.imports_cnab444 = false;
+  r.accepts_cnab444 = false;
   return r;
 }
 

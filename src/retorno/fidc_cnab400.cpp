@@ -272,7 +272,7 @@ ReturnLayoutRules rules(std::int64_t bank, std::string_view file_name_message,
   r.cnab240_message = cnab240_message;
   r.detail_type = '1';
   r.fill_detail = std::move(fill);
-  r.imports_cnab444 = false;
+  r.accepts_cnab444 = false;
   return r;
 }
 
@@ -325,7 +325,7 @@ void import_fidcs_exodus(ReturnRequest& request, Session& session) {
     r.header_credit_date_from = exodus::kHeaderCreditDate.from;
     r.header_credit_date_to = exodus::kHeaderCreditDate.to;
     const std::vector<std::int64_t> codes{1, 2, 3, 4, 5, 6, 32, 33, 67, 68, 69, 77, 79, 80, 82, 83, 84};
-    r.settles = [codes](ReturnImport&, std::int64_t occurrence) {
+    r.settles = [codes](std::int64_t occurrence) {
       return std::find(codes.begin(), codes.end(), occurrence) != codes.end();
     };
     return r;

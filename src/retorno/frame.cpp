@@ -61,6 +61,27 @@ std::optional<DateTime> ReturnDate(std::string_view text) {
   return ReturnDate(text, current_year);
 }
 
+namespace {
+
+// Eight digits, day-month-year or year-month-day.
+std::optional<DateTime> date8(std::string_view text, bool iso) {
+  const std::string_view t = trim(text);
+  if (t.size() != 8 || t == "00000000") return std::nullopt;
+  int v[8];
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    v[i] = t[i] - '0';
+  }
+  auto two = [&](int at) { return v[at] * 10 + v[at + 1]; };
+  auto four = [&](int at) { return two(at) * 100 + two(at + 2); };
+  return iso ? DateTime::make(four(0), two(4), two(6)) : DateTime::make(four(4), two(2), two(0));
+}
+
+}  // namespace
+
+std::optional<DateTime> ReturnDate8(std::string_view text) { return date8(text, false); }
+std::optional<DateTime> ReturnIsoDate(std::string_view text) { return date8(text, true); }
+
 Value SliceValue(std::string_view line, const Slice& s) {
   std::string t = SliceText(line, s);
   switch (s.conversion) {
@@ -166,15 +187,12 @@ void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayou
     case kLayoutCnab400:
       break;
     case kLayoutCnab444:
-      if (!layout.imports_cnab444) return;
+      if (!layout.accepts_cnab444) return;
       break;
     default:
       return;
   }
-  if (layout.pre_pass) {
-    LineReader first(file);
-    for (std::string l; first.next(l);) layout.pre_pass(import, l);
-  }
+  if (layout.before_lines && !layout.before_lines(import)) return;
 
   Dataset& rows = import.rows();
   std::string text;
@@ -195,7 +213,7 @@ void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayou
       layout.fill_detail(import, line);
       import.set_integer(Col::EXECUTA_RET_INSTRUCAO, 1);
       const std::int64_t occurrence = rows.integer(import.col(Col::CODIGO_OCORRENCIA));
-      if (layout.settles ? layout.settles(import, occurrence)
+      if (layout.settles ? layout.settles(occurrence)
                          : import.OccurrenceSettlesTitle(occurrence, layout.bank_code) > 0)
         import.set_integer(Col::EXECUTA_MOV_BANCARIO, 1);
       rows.post();
@@ -217,6 +235,20 @@ void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayou
       request.row_cancelled(n + 1, "unknown error");
     }
   }
+}
+
+std::size_t CountReturnLines(const std::string& path) {
+  std::size_t count = 0;
+  LineReader reader(path);
+  for (std::string l; reader.next(l);) ++count;
+  return count;
+}
+
+void ForEachReturnLine(const std::string& path,
+                       const std::function<void(std::size_t number, std::string_view line)>& f) {
+  LineReader reader(path);
+  std::string text;
+  for (std::size_t n = 1; reader.next(text); ++n) f(n, text);
 }
 
 // ---- The frame's functions ----

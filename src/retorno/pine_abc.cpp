@@ -114,7 +114,7 @@ ReturnLayoutRules rules(std::int64_t bank, std::string_view file_name_message,
   r.cnab240_message = cnab240_message;
   r.detail_type = '1';
   r.fill_detail = fill;
-  r.imports_cnab444 = false;
+  r.accepts_cnab444 = false;
   return r;
 }
 
