@@ -52,6 +52,10 @@ set(COBRANCA_CORE_SOURCES
   src/retorno/factoring.cpp
   src/retorno/fidc_cnab400.cpp
   src/retorno/pine_abc.cpp
+  # returns: cooperatives, CNAB 240, correspondent bank, Safra and Daycoval
+  src/retorno/cooperativas.cpp
+  src/retorno/cnab240.cpp
+  src/retorno/safra_daycoval.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

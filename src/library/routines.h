@@ -24,3 +24,7 @@
 #include "remessa/industrial/industrial.h"
 #include "remessa/fibra/fibra.h"
 #include "remessa/sofisa/sofisa.h"
+// returns: cooperatives, CNAB 240, correspondent bank, Safra and Daycoval
+#include "retorno/cnab240.h"
+#include "retorno/cooperativas.h"
+#include "retorno/safra_daycoval.h"
