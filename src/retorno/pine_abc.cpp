@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "retorno/cnab240.h"
 #include "retorno/motive_table.h"
 
 namespace cobranca::retorno::pine_abc {
@@ -103,6 +104,55 @@ void fill(ReturnImport& r, std::string_view line) {
 }
 }  // namespace pine
 
+// ---- ABC Brasil (246): the correspondent-bank return with the bank's own number ----
+
+namespace abc {
+constexpr std::int64_t kBank = 246;
+constexpr Slice kNossoNumeroCorrespondente{"NOSSO_NUMERO_CORRESPONDENTE", 63, 70, Conversion::text};
+constexpr Slice kNossoNumero{"NOSSO_NUMERO", 95, 107, Conversion::text};
+constexpr Slice kPortfolio{"CARTEIRA_BANCO", 108, 108, Conversion::number};
+
+void fill(ReturnImport& r, std::string_view line) {
+  using namespace cnab240::correspondente_pos;
+  r.set_text(Col::CODIGO_EMPRESA_BANCO, "");
+  const std::string identification = SliceText(line, kCompanyIdentification);
+  r.set_text(Col::IDENTIFICACAO_EMPRESA, identification);
+  r.set_text(Col::SEU_NUMERO, SliceText(line, kSeuNumero));
+  const std::int64_t title_candidate = SliceInteger(line, kTitleCandidate);
+  // The correspondent's number is kept; the title is searched by the bank's own.
+  r.set_text(Col::NOSSO_NUMERO_CORRESPONDENTE, SliceText(line, kNossoNumeroCorrespondente));
+  const std::string nosso_numero = SliceText(line, abc::kNossoNumero);
+  r.set_text(Col::NOSSO_NUMERO, nosso_numero);
+  const std::int64_t title = r.FindTitleByNossoNumero(nosso_numero, 0, title_candidate, kBank);
+  r.set_integer(Col::SEQUENCIAL_TITULO_RECEBER, title);
+
+  r.set_number(Col::CARTEIRA_BANCO, SliceNumber(line, kPortfolio));
+  std::int64_t account = SliceInteger(line, kAccountCandidate), registered = 0;
+  int pledged = 0;
+  r.ResolveAccount(identification, account, SliceInteger(line, kPortfolio), pledged, registered, title, 0,
+                   kBank);
+  r.set_integer(Col::SEQUENCIAL_CONTA_CORRENTE, account);
+  r.set_integer(Col::SEQUENCIAL_CONTA_ORIGINAL, registered);
+
+  r.set_number(Col::CODIGO_OCORRENCIA, SliceNumber(line, kOccurrence));
+  r.clear(Col::DATA_MOVIMENTO);
+  r.clear(Col::DATA_OPERACAO);
+  const std::optional<DateTime> movement = ReturnDate(SliceText(line, kMovementDate));
+  r.set_date(Col::DATA_MOVIMENTO, movement);
+  r.set_date(Col::DATA_OPERACAO, movement);
+  r.set_number(Col::VALOR_DESPESA, SliceNumber(line, kExpense));
+  r.set_number(Col::VALOR_PAGO, SliceNumber(line, kPaid));
+  r.set_number(Col::VALOR_ENCARGOS, SliceNumber(line, kCharges));
+  r.clear(Col::DATA_CREDITO);
+  r.set_date(Col::DATA_CREDITO, ReturnDate(SliceText(line, kCreditDate)));
+  const std::int64_t occurrence = r.rows().integer(r.col(Col::CODIGO_OCORRENCIA));
+  r.set_text(Col::MOTIVO_REJEICAO,
+             ReturnImport::MotiveText(occurrence, SliceText(line, kMotives), &cnab240::CorrespondenteMotive));
+  r.set_number(Col::LINHA, SliceNumber(line, kLine));
+  r.CompleteReturnRow(title, registered, account);
+}
+}  // namespace abc
+
 // Layout index 1 imports; index 0 warns; any other imports nothing. The database decides which
 // occurrences settle the title.
 ReturnLayoutRules rules(std::int64_t bank, std::string_view file_name_message,
@@ -127,6 +177,14 @@ void import_pine(ReturnRequest& request, Session& session) {
       "Nome do arquivo fora do padrão para o Banco Pine S/A.\r" + std::string(kCheckBank);
   static const ReturnLayoutRules layout =
       rules(pine::kBank, file_name, "Layout \"CNAB240\" não disponível para o Pine S/A.", &pine::fill);
+  RunReturnImport(request, session, layout);
+}
+
+void import_abc_brasil(ReturnRequest& request, Session& session) {
+  static const std::string file_name =
+      "Nome do arquivo fora do padrão para o Banco Abc Brasil.\r" + std::string(kCheckBank);
+  static const ReturnLayoutRules layout =
+      rules(abc::kBank, file_name, "Layout \"CNAB240\" não disponível para o Abc Brasil.", &abc::fill);
   RunReturnImport(request, session, layout);
 }
 

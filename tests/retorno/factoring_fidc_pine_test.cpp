@@ -1,6 +1,6 @@
 // Returns of the factoring companies (Trend Bank, Kobold, Credit Partners), the funds on the
-// common CNAB 400 and Banco do Brasil models (Voiter, Prosper, Indusval, FIDCS Exodus) and Pine,
-// on a small ERP database with accounts and titles at their banks.
+// common CNAB 400 and Banco do Brasil models (Voiter, Prosper, Indusval, FIDCS Exodus), Pine and
+// ABC Brasil, on a small ERP database with accounts and titles at their banks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -292,6 +292,50 @@ TEST_F(FamilyImport, PineSampleImportsEveryDetailLine) {
   EXPECT_EQ(text(0, "LINHA"), "2");
 }
 
+// ABC Brasil: the correspondent-bank positions, with the bank's own number at 95-107 and the
+// portfolio at 108.
+TEST_F(FamilyImport, AbcBrasilKeepsBothNumbersAndRedirectsByPortfolio) {
+  sql("INSERT INTO QUIBA_FIN.AGENCIA VALUES (7, 246, '0246', '0', 'AG', NULL);"
+      "INSERT INTO QUIBA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA, SEQUENCIAL_AGENCIA,"
+      " NUMERO_CONTA, DIGITO_CONTA, CODIGO_EMPRESA_BANCO) VALUES (70, 1, 7, '24601', '1', '4567890'),"
+      " (71, 1, 7, '24602', '2', NULL);"
+      "INSERT INTO QUIBA_FIN.CONTA_LIQUIDACAO_RETORNO VALUES (70, 5, 71);"
+      "INSERT INTO QUIBA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, NUMERO_TITULO,"
+      " SEQUENCIAL_CONTA_CORRENTE, CODIGO_CARTEIRA, NUMERO_TITULO_BANCO, DATA_VENCIMENTO, VALOR,"
+      " VALOR_ABERTO, CODIGO_BANCO) VALUES (3006, 1, 'A-1', 70, 1, '0000000012345', '2027-02-01', 90, 90, 246);"
+      "INSERT INTO QUIBA_FIN.INSTRUCAO_BANCO (CODIGO_BANCO, CODIGO_INSTRUCAO_COBRANCA, CODIGO_INSTRUCAO,"
+      " LIQUIDA_TITULO) VALUES (246, 106, 6, 1), (246, 102, 8, 0)");
+  auto detail = [](std::string_view occurrence, std::string_view portfolio, std::string_view motives) {
+    Line l('1');
+    l.at(18, "00000000000004567890").num(38, 47, "0").num(48, 62, "0").at(63, "CORR0001");
+    l.at(95, "0000000012345").at(108, portfolio).at(109, occurrence).at(111, "100127");
+    l.num(176, 188, "330").num(254, 266, "9000").num(267, 279, "125").at(378, motives);
+    l.at(386, "120127").num(395, 400, "1");
+    return l;
+  };
+  run(&pine_abc::import_abc_brasil,
+      {detail("06", "5", ""), detail("08", "3", ""), detail("16", "5", "2127")});
+  ASSERT_EQ(posted(), 3u);
+  EXPECT_EQ(text(0, "CODIGO_EMPRESA_BANCO"), "");
+  EXPECT_EQ(text(0, "IDENTIFICACAO_EMPRESA"), "00000000000004567890");
+  EXPECT_EQ(text(0, "NOSSO_NUMERO_CORRESPONDENTE"), "CORR0001");
+  EXPECT_EQ(text(0, "NOSSO_NUMERO"), "0000000012345");
+  EXPECT_EQ(text(0, "SEQUENCIAL_TITULO_RECEBER"), "3006");
+  EXPECT_EQ(text(0, "CARTEIRA_BANCO"), "5");
+  EXPECT_EQ(text(0, "SEQUENCIAL_CONTA_ORIGINAL"), "70");
+  EXPECT_EQ(text(0, "SEQUENCIAL_CONTA_CORRENTE"), "71");  // settled elsewhere for portfolio 5
+  EXPECT_EQ(text(0, "DATA_OPERACAO"), "10/01/2027");
+  EXPECT_EQ(text(0, "VALOR_DESPESA"), "3.3");
+  EXPECT_EQ(text(0, "VALOR_ENCARGOS"), "1.25");
+  EXPECT_EQ(text(0, "DATA_CREDITO"), "12/01/2027");
+  EXPECT_EQ(text(0, "EXECUTA_MOV_BANCARIO"), "1");
+  EXPECT_EQ(text(1, "SEQUENCIAL_CONTA_CORRENTE"), "70");
+  EXPECT_EQ(text(1, "EXECUTA_MOV_BANCARIO"), "");  // the database, not the correspondent's rule
+  EXPECT_EQ(text(2, "MOTIVO_REJEICAO"),
+            "Título não registrado no sistema, Instrução não aceita, por não ter sido emitida ordem de "
+            "protesto ao cartório");
+}
+
 // ---- Frame messages and layout indexes ----
 
 struct Member {
@@ -335,6 +379,10 @@ const Member kMembers[] = {
      "Nome do arquivo fora do padrão para o Banco Pine S/A.\rVerifique os prefixos e extensões de "
      "retorno, cadastrados no Banco.",
      "Layout \"CNAB240\" não disponível para o Pine S/A."},
+    {"abc_brasil", &pine_abc::import_abc_brasil, 246,
+     "Nome do arquivo fora do padrão para o Banco Abc Brasil.\rVerifique os prefixos e extensões de "
+     "retorno, cadastrados no Banco.",
+     "Layout \"CNAB240\" não disponível para o Abc Brasil."},
 };
 
 TEST_F(FamilyImport, EachMemberWarnsOnFileNameAndCnab240AndImportsOnlyCnab400) {
@@ -447,6 +495,7 @@ TEST_F(EmptyDatabaseImport, EveryExportPostsItsExampleAndThePineSample) {
       {&fidc::import_indusval, examples + "INDUSVAL.RET", 653},
       {&fidc::import_fidcs_exodus, examples + "EXODUS.RET", 1},
       {&pine_abc::import_pine, examples + "PINE.RET", 643},
+      {&pine_abc::import_abc_brasil, examples + "ABCBRASIL.RET", 246},
       {&pine_abc::import_pine,
        std::string(COBRANCA_SOURCE_DIR) + "/tests/data/samples/retorno/pine400/peer-b.ret", 643},
   };
