@@ -66,6 +66,14 @@ set(COBRANCA_CORE_SOURCES
   src/retorno/mid_banks.cpp
   src/retorno/votorantim_ubs.cpp
   src/retorno/rural_banestes_paulista.cpp
+  # returns of the funds on the Bradesco model and of the retail banks
+  src/retorno/fidc_bradesco.cpp
+  src/retorno/retail.cpp
+  # returns of the factoring companies (compact, FATURIZACAO), the funds on the common CNAB 400
+  # and Banco do Brasil models, Pine and ABC Brasil
+  src/retorno/factoring.cpp
+  src/retorno/fidc_cnab400.cpp
+  src/retorno/pine_abc.cpp
   # returns: cooperatives, CNAB 240, correspondent bank, Safra and Daycoval
   src/retorno/cooperativas.cpp
   src/retorno/cnab240.cpp

@@ -13,6 +13,13 @@
 #include "remessa/hsbc_citibank/hsbc_citibank.h"
 #include "remessa/safra/safra.h"
 #include "remessa/daycoval/daycoval.h"
+#include "retorno/fidc_bradesco.h"
+#include "retorno/retail.h"
+// Returns of the factoring companies, the funds on the common CNAB 400 and Banco do Brasil
+// models, Pine and ABC Brasil
+#include "retorno/factoring.h"
+#include "retorno/fidc_cnab400.h"
+#include "retorno/pine_abc.h"
 // Industrial do Brasil, Rendimento, Fibra and Sofisa
 #include "remessa/industrial/industrial.h"
 #include "remessa/fibra/fibra.h"
