@@ -78,9 +78,6 @@ set(COBRANCA_CORE_SOURCES
   src/retorno/cooperativas.cpp
   src/retorno/cnab240.cpp
   src/retorno/safra_daycoval.cpp
-  # returns of the funds on the Bradesco model and of the retail banks
-  src/retorno/fidc_bradesco.cpp
-  src/retorno/retail.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

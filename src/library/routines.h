@@ -43,5 +43,3 @@
 #include "retorno/cnab240.h"
 #include "retorno/cooperativas.h"
 #include "retorno/safra_daycoval.h"
-#include "retorno/fidc_bradesco.h"
-#include "retorno/retail.h"
