@@ -76,9 +76,9 @@ std::string message(std::string_view first_sentence) {
 }
 
 // Settles when the occurrence is one of the member's codes, whatever the database says.
-std::function<bool(std::int64_t)> settles_on(std::initializer_list<std::int64_t> codes) {
+std::function<bool(ReturnImport&, std::int64_t)> settles_on(std::initializer_list<std::int64_t> codes) {
   std::vector<std::int64_t> list(codes);
-  return [list](std::int64_t occurrence) {
+  return [list](ReturnImport&, std::int64_t occurrence) {
     return std::find(list.begin(), list.end(), occurrence) != list.end();
   };
 }
@@ -90,7 +90,7 @@ struct Member {
   bool cnab444;                            // layout index 2 imports as 1
   Slice header_credit_date = bradesco::pos::kHeaderCreditDate;
   Model model;
-  std::function<bool(std::int64_t)> settles;  // null: OccurrenceSettlesTitle(bank)
+  std::function<bool(ReturnImport&, std::int64_t)> settles;  // null: OccurrenceSettlesTitle(bank)
 };
 
 // The rules of a member that lives as long as the program.
@@ -104,7 +104,7 @@ ReturnLayoutRules rules_of(const Member& k) {
   r.detail_type = '1';
   r.fill_detail = [&k](ReturnImport& i, std::string_view line) { bradesco::FillDetail(k.model, i, line); };
   r.settles = k.settles;
-  r.accepts_cnab444 = k.cnab444;
+  r.imports_cnab444 = k.cnab444;
   return r;
 }
 

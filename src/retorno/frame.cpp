@@ -187,10 +187,14 @@ void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayou
     case kLayoutCnab400:
       break;
     case kLayoutCnab444:
-      if (!layout.accepts_cnab444) return;
+      if (!layout.imports_cnab444) return;
       break;
     default:
       return;
+  }
+  if (layout.pre_pass) {
+    LineReader first(file);
+    for (std::string l; first.next(l);) layout.pre_pass(import, l);
   }
   if (layout.before_lines && !layout.before_lines(import)) return;
 
@@ -213,7 +217,7 @@ void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayou
       layout.fill_detail(import, line);
       import.set_integer(Col::EXECUTA_RET_INSTRUCAO, 1);
       const std::int64_t occurrence = rows.integer(import.col(Col::CODIGO_OCORRENCIA));
-      if (layout.settles ? layout.settles(occurrence)
+      if (layout.settles ? layout.settles(import, occurrence)
                          : import.OccurrenceSettlesTitle(occurrence, layout.bank_code) > 0)
         import.set_integer(Col::EXECUTA_MOV_BANCARIO, 1);
       rows.post();

@@ -77,16 +77,20 @@ struct ReturnLayoutRules {
   char detail_type = '1';
   // Fills the appended row from a detail line, ending with CompleteReturnRow.
   std::function<void(ReturnImport&, std::string_view line)> fill_detail;
-  // Layout index 2 (CNAB 444) imports as index 1 does; false: it imports nothing.
-  bool accepts_cnab444 = true;
-  // Runs once the layout index is accepted, before the first line is read; false imports nothing.
-  std::function<bool(ReturnImport&)> before_lines;
-  // Runs after each posted row.
-  std::function<void(ReturnImport&)> after_post;
-  // The layout's own settlement rule on the occurrence, in place of OccurrenceSettlesTitle.
-  std::function<bool(std::int64_t occurrence)> settles;
+  // Whether the posted row goes to bank posting (EXECUTA_MOV_BANCARIO); when not set, the
+  // database decides: OccurrenceSettlesTitle(occurrence, bank_code) above 0.
+  std::function<bool(ReturnImport&, std::int64_t occurrence)> settles;
   // Other first characters that also mark a detail record.
   std::string_view more_detail_types;
+  // Layout index 2 (CNAB 444) imports as index 1 does; when false it imports nothing.
+  bool imports_cnab444 = true;
+  // Runs over every line of the file once before the import reads it (a header that the
+  // details need, wherever it stands).
+  std::function<void(ReturnImport&, std::string_view line)> pre_pass;
+  // Runs after each detail row is posted.
+  std::function<void(ReturnImport&)> after_post;
+  // Runs once the layout index is accepted, before the first line is read; false imports nothing.
+  std::function<bool(ReturnImport&)> before_lines;
 };
 
 // Runs the import loop of a layout on the request.
@@ -119,7 +123,7 @@ class ReturnImport {
 
   // Credit date of the file's header record, trimmed.
   std::string header_credit_date;
-  // Account number read from the file's header by a layout before the lines are imported.
+  // Account number read from the file's header by a layout's first pass.
   std::int64_t header_account_number = 0;
 
   bool CheckReturnFileName(const std::string& file_name, std::int64_t bank_code);

@@ -213,20 +213,17 @@ class Layout {
     r.header_credit_date_to = m.header_credit_date.to;
     r.detail_type = m.detail_type;
     r.more_detail_types = m.more_detail_types;
-    r.accepts_cnab444 = false;
+    r.imports_cnab444 = false;
     r.fill_detail = [&m](ReturnImport& i, std::string_view line) { fill_detail(m, i, line); };
     if (!m.settling.empty())
-      r.settles = [&m](std::int64_t occurrence) {
+      r.settles = [&m](ReturnImport&, std::int64_t occurrence) {
         return std::find(m.settling.begin(), m.settling.end(), occurrence) != m.settling.end();
       };
     if (m.header_account_number)
-      r.before_lines = [&m](ReturnImport& i) {
-        // A first pass over the file: the account number of its header, the last header winning.
-        ForEachReturnLine(i.request().input_file_name(), [&](std::size_t, std::string_view line) {
-          if (trim(line.substr(0, 1)) == "0")
-            i.header_account_number = SliceInteger(line, *m.header_account_number);
-        });
-        return true;
+      r.pre_pass = [&m](ReturnImport& i, std::string_view line) {
+        // The last header of the file wins.
+        if (trim(line.substr(0, 1)) == "0")
+          i.header_account_number = SliceInteger(line, *m.header_account_number);
       };
     if (m.rejected_instruction_log) r.after_post = &log_rejected_instruction;
   }
