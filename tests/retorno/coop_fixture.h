@@ -37,7 +37,10 @@ class CoopFixture : public ReturnFixture {
  protected:
   void SetUp() override {
     ReturnFixture::SetUp();
+    // The demo data may already know some of these banks (message templates): the fixture sets
+    // its own.
     sql(R"(
+DELETE FROM QUIBA_FIN.BANCO WHERE CODIGO_BANCO IN (748, 756, 422, 707, 341, 246);
 INSERT INTO QUIBA_FIN.BANCO (CODIGO_BANCO, NOME, PREFIXO_RETORNO, EXTENSAO_RETORNO, RETORNO_COBRANCA_ELETRONICA)
   VALUES (748, 'SICREDI', 'S', 'CRT', 'sicredi'), (756, 'SICOOB', 'SC', 'RET', 'sicoob'),
          (422, 'SAFRA', 'SF', 'RET', 'safra'), (707, 'DAYCOVAL', 'DY', 'RET', 'daycoval'),
