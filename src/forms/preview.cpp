@@ -120,6 +120,7 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
   AdrockComboBox1->setObjectName("AdrockComboBox1");
   AdrockComboBox1->setToolTip("Zoom");
   AdrockComboBox1->setFixedWidth(124);
+  AdrockComboBox1->setFont(formFont(7));  // the longest item fits the list's width
   AdrockComboBox1->addItems({"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%",
                              "75%", "100%", "150%"});
   zv->addWidget(AdrockComboBox1);

@@ -1,6 +1,7 @@
 #include "forms/widgets.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -8,8 +9,14 @@
 namespace cobranca::forms {
 
 QFont formFont(int points, bool bold) {
-  QFont f;
-  f.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans"});
+  // The first of these faces that this machine has: the Windows face, else one of its width.
+  static const QString family = [] {
+    const QStringList have = QFontDatabase::families();
+    for (const char* name : {"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans"})
+      if (have.contains(QString(name), Qt::CaseInsensitive)) return QString(name);
+    return QString("DejaVu Sans");
+  }();
+  QFont f(family);
   f.setPointSize(points);
   f.setBold(bold);
   return f;

@@ -348,8 +348,9 @@ class FormsTest : public QObject {
     p.show();
     QVERIFY(!p.Executed);
 
-    p.AdrockComboBox1->setCurrentText("Largura da Página");
+    p.applyZoom("Largura da Página");
     p.SpeedButton3->click();
+    p.ppViewer1->setVerticalPosition(0);
     saveScreenshot(&p, "preview");
   }
 
