@@ -15,6 +15,8 @@ bool set(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
 }
+
+bool dialog_was_unattended(const QString& platform) { return platform == "offscreen" || platform == "minimal"; }
 }  // namespace
 
 bool display_available() { return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"); }
@@ -34,6 +36,8 @@ int run_search(const SearchCommand& command, std::ostream& out, std::ostream& er
   Database& db = Library::global().session().db();
   TF_PesquisaGlobal7& dialog = F_PesquisaGlobal7(db);
   if (command.value) dialog.setAutoSearch(QString::fromStdString(*command.value));
+  const QString platform = QGuiApplication::platformName();
+  dialog.setUnattended(dialog_was_unattended(platform));
   // Typing a value needs the search bar.
   const bool word = command.word_search || command.value.has_value();
   Value chosen;
@@ -47,7 +51,8 @@ int run_search(const SearchCommand& command, std::ostream& out, std::ostream& er
   }
   FreePesquisaGlobal7();
   if (is_null(chosen)) {
-    err << "cobranca search: no row chosen\n";
+    err << (command.value && dialog_was_unattended(platform) ? "cobranca search: the search did not find exactly one row\n"
+                                                             : "cobranca search: no row chosen\n");
     return 1;
   }
   out << value_text(chosen) << "\n";

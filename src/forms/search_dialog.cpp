@@ -344,6 +344,7 @@ void TF_PesquisaGlobal7::showEvent(QShowEvent* e) {
     QTimer::singleShot(0, this, [this, text] {
       Word_Search->setText(text);
       B_Localiza->click();
+      if (unattended_ && isVisible()) B_Cancela->click();
     });
   }
 }

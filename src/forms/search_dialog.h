@@ -77,6 +77,9 @@ class TF_PesquisaGlobal7 : public QDialog {
 
   // Types `text` into the search box once the dialog shows, and searches, as a person would.
   void setAutoSearch(std::optional<QString> text) { autoSearch_ = std::move(text); }
+  // With nobody to see the dialog (a platform without a screen), a typed search that leaves the
+  // list open ends the dialog as cancelled instead of waiting for a click that never comes.
+  void setUnattended(bool unattended) { unattended_ = unattended; }
 
   // The statement as it runs, one entry per line.
   const QStringList& statementLines() const { return lines_; }
@@ -128,6 +131,7 @@ class TF_PesquisaGlobal7 : public QDialog {
   QStringList lines_;
   std::optional<QString> parameter_;
   std::optional<QString> autoSearch_;
+  bool unattended_ = false;
 };
 
 // The library's one search dialog, created on first use and reused by every search.

@@ -608,6 +608,15 @@ class FormsTest : public QObject {
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.readAllStandardOutput(), QByteArray("Zeta\n"));
     QCOMPARE(cli.exitCode(), 0);
+
+    // Two rows found with nobody to click: cancelled, nothing printed.
+    QStringList two = args;
+    two.last() = "abc";
+    cli.start(COBRANCA_CLI_PATH, two);
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY(cli.readAllStandardOutput().isEmpty());
+    QVERIFY(cli.readAllStandardError().contains("did not find exactly one row"));
   }
 };
 
