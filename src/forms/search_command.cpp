@@ -33,8 +33,8 @@ int run_search(const SearchCommand& command, std::ostream& out, std::ostream& er
   std::unique_ptr<QApplication> app;
   if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
 
-  Database& db = Library::global().session().db();
-  TF_PesquisaGlobal7& dialog = F_PesquisaGlobal7(db);
+  Library::global().session().db();  // the connection is open, or this says why
+  TF_PesquisaGlobal7& dialog = F_PesquisaGlobal7();
   if (command.value) dialog.setAutoSearch(QString::fromStdString(*command.value));
   const QString platform = QGuiApplication::platformName();
   dialog.setUnattended(dialog_was_unattended(platform));

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/text.h"
+#include "library/library.h"
 #include "library/search_helpers.h"
 #include "session/sqlite_database.h"
 
@@ -113,7 +114,7 @@ QVariant ResultRows::headerData(int section, Qt::Orientation orientation, int ro
 
 // ---- dialog ----
 
-TF_PesquisaGlobal7::TF_PesquisaGlobal7(Database& db, QWidget* parent) : QDialog(parent), db_(db) {
+TF_PesquisaGlobal7::TF_PesquisaGlobal7(QWidget* parent) : QDialog(parent) {
   setObjectName("F_PesquisaGlobal7");
   setWindowTitle("Pesquisa ");
   setFont(formFont());
@@ -263,8 +264,9 @@ void TF_PesquisaGlobal7::openRows() {
   std::vector<std::string> columns;
   std::vector<std::vector<Value>> rows;
   {
-    ExactLike exact(db_);
-    auto q = db_.query(text);
+    Database& db = Library::global().session().db();
+    ExactLike exact(db);
+    auto q = db.query(text);
     if (parameter_) q->bind("VALOR", Value(parameter_->toStdString()));
     bool more = q->next();
     for (int c = 0; c < q->column_count(); ++c) columns.push_back(q->column_name(c));
@@ -400,8 +402,8 @@ namespace {
 std::unique_ptr<TF_PesquisaGlobal7> g_search;
 }
 
-TF_PesquisaGlobal7& F_PesquisaGlobal7(Database& db) {
-  if (!g_search) g_search = std::make_unique<TF_PesquisaGlobal7>(db);
+TF_PesquisaGlobal7& F_PesquisaGlobal7() {
+  if (!g_search) g_search = std::make_unique<TF_PesquisaGlobal7>();
   return *g_search;
 }
 
@@ -415,6 +417,14 @@ std::unique_ptr<QImage> CompanyLogo(Database& db) {
     if (!image->loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size())))
       return nullptr;
     return image;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<QImage> CompanyLogo() {
+  try {
+    return CompanyLogo(Library::global().session().db());
   } catch (...) {
     return nullptr;
   }

@@ -62,8 +62,8 @@ class TF_PesquisaGlobal7 : public QDialog {
   Q_OBJECT
 
  public:
-  // Reads through `db` (the library's main connection).
-  explicit TF_PesquisaGlobal7(Database& db, QWidget* parent = nullptr);
+  // Reads through the library's main connection, as it is at each query.
+  explicit TF_PesquisaGlobal7(QWidget* parent = nullptr);
   ~TF_PesquisaGlobal7() override;
 
   // Shows the rows of `SQL` modally; answers column `ResultField` (1-based) of the chosen row
@@ -127,7 +127,6 @@ class TF_PesquisaGlobal7 : public QDialog {
   void hideRowIdColumns();
   int lastLineWith(const char* marker) const;
 
-  Database& db_;
   QStringList lines_;
   std::optional<QString> parameter_;
   std::optional<QString> autoSearch_;
@@ -135,12 +134,13 @@ class TF_PesquisaGlobal7 : public QDialog {
 };
 
 // The library's one search dialog, created on first use and reused by every search.
-TF_PesquisaGlobal7& F_PesquisaGlobal7(Database& db);
+TF_PesquisaGlobal7& F_PesquisaGlobal7();
 void FreePesquisaGlobal7();
 
 // The current company's logo as an image, or none (no row, empty column, not an image, any
-// error). The caller owns the image.
+// error). The caller owns the image. Reads through `db`, by default the library's main connection.
 std::unique_ptr<QImage> CompanyLogo(Database& db);
+std::unique_ptr<QImage> CompanyLogo();
 
 // CheckPeriod with the boxes to focus (either may be null) and warnings shown as dialogs.
 bool CheckPeriod(QWidget* StartBox, QWidget* EndBox, double Start, double End);

@@ -96,7 +96,7 @@ class FormsTest : public QObject {
   // cancelled afterwards if it is still open.
   Value search(const QString& sql, int result, int field, int op, pgStyle style, const QString& order,
                const std::function<void(TF_PesquisaGlobal7&)>& interact) {
-    TF_PesquisaGlobal7& d = F_PesquisaGlobal7(db());
+    TF_PesquisaGlobal7& d = F_PesquisaGlobal7();
     QTimer::singleShot(0, &d, [&d, interact] {
       if (interact) interact(d);
       if (d.isVisible()) d.B_Cancela->click();
@@ -447,7 +447,7 @@ class FormsTest : public QObject {
       if (c.rows == -1) QVERIFY2(v == Value(std::int64_t{c.returned}), what.constData());
       else QVERIFY2(is_null(v), what.constData());
     }
-    F_PesquisaGlobal7(db()).RadioMaiuscula->setChecked(true);
+    F_PesquisaGlobal7().RadioMaiuscula->setChecked(true);
   }
 
   void predicadoBindsTheValueWithItsWildcards() {
@@ -572,7 +572,7 @@ class FormsTest : public QObject {
 
   void databaseUserAndCompanyLogo() {
     QCOMPARE(DatabaseUser(db()), std::string("QUIBA"));
-    auto logo = CompanyLogo(db());
+    auto logo = CompanyLogo();
     QVERIFY(logo != nullptr);
     QCOMPARE(logo->size(), QSize(64, 24));
     Library::global().session().SetEmpresa(2);  // a company without a row
