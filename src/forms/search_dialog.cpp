@@ -49,7 +49,11 @@ struct ExactLike {
     if (db_) db_->exec_script("PRAGMA case_sensitive_like = ON;");
   }
   ~ExactLike() {
-    if (db_) db_->exec_script("PRAGMA case_sensitive_like = OFF;");
+    try {
+      if (db_) db_->exec_script("PRAGMA case_sensitive_like = OFF;");
+    } catch (...) {
+      // The connection is gone with its setting.
+    }
   }
   ExactLike(const ExactLike&) = delete;
   ExactLike& operator=(const ExactLike&) = delete;
