@@ -78,6 +78,8 @@ set(COBRANCA_CORE_SOURCES
   src/retorno/cooperativas.cpp
   src/retorno/cnab240.cpp
   src/retorno/safra_daycoval.cpp
+  # forms: the search dialog's helpers (no toolkit)
+  src/library/search_helpers.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp
@@ -94,3 +96,15 @@ set(COBRANCA_HOST_SOURCES
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_HOST_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
+# Forms on Qt 6 (built when Qt is found): base forms, report preview, global search dialog.
+set(COBRANCA_FORMS_SOURCES
+  src/forms/widgets.cpp
+  src/forms/global_form.cpp
+  src/forms/print_form.cpp
+  src/forms/report.cpp
+  src/forms/report_viewer.cpp
+  src/forms/preview.cpp
+  src/forms/search_dialog.cpp
+  src/forms/search_command.cpp
+)
+list(TRANSFORM COBRANCA_FORMS_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

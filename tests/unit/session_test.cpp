@@ -319,6 +319,10 @@ TEST(dialect, translates_erp_sql_for_the_embedded_database) {
       {"INSERT INTO QUIBA_FIN.LOG_RETORNO_ERRO(ID_LOG_RETORNO_ERRO) VALUES (QUIBA_FIN.SQ_X.NEXTVAL)",
        "INSERT INTO QUIBA_FIN.LOG_RETORNO_ERRO(ID_LOG_RETORNO_ERRO) VALUES "
        "(COBRANCA_NEXTVAL('QUIBA_FIN.SQ_X'))"},
+      // the USER pseudo-column; other names holding the word, and quoted names, stay
+      {"SELECT user FROM dual", "SELECT COBRANCA_USER() FROM dual"},
+      {"SELECT NOME_USER, T.USER, \"USER\", 'USER' FROM T WHERE X = USER",
+       "SELECT NOME_USER, T.USER, \"USER\", 'USER' FROM T WHERE X = COBRANCA_USER()"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.erp));

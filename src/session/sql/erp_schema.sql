@@ -427,3 +427,9 @@ CREATE TABLE quiba_ven.PEDIDO (
   SEQUENCIAL_PEDIDO INTEGER PRIMARY KEY,
   NUMERO_PEDIDO INTEGER
 );
+-- Forms and search dialog: fiscal data of the companies, with the logo printed on reports
+-- (an image file's bytes: PNG, JPEG or BMP).
+CREATE TABLE QUIBA_FIS.EMPRESA (
+  CODIGO_EMPRESA INTEGER PRIMARY KEY,
+  LOGOTIPO BLOB
+);
