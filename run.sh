@@ -10,6 +10,9 @@ ROOT=$(pwd)
 PACKAGES=(build-essential cmake pkg-config libsqlite3-dev nlohmann-json3-dev libcsv-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
 
+# Customer-occurrences report: PDF pages read back in its tests, and the Arial-compatible face.
+PACKAGES+=(qt6-base-dev poppler-utils fonts-liberation)
+
 install_missing() {
   local missing=()
   for p in "${PACKAGES[@]}"; do

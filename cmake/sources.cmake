@@ -47,6 +47,9 @@ set(COBRANCA_CORE_SOURCES
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp
+  # customer-occurrences report (query, filters, clock check) and the dataset-to-JSON maps
+  src/library/ocorrencias_cliente.cpp
+  src/library/dados_para_json.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp
@@ -59,6 +62,8 @@ set(COBRANCA_HOST_SOURCES
   src/host/commands.cpp
   src/host/return_screen.cpp
   src/host/retorno_command.cpp
+  # customer-occurrences report command
+  src/host/report_command.cpp
 )
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

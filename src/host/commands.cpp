@@ -11,6 +11,7 @@
 #include "host/console_ui.h"
 #include "host/erp_database.h"
 #include "host/request_file.h"
+#include "host/report_command.h"
 #include "host/retorno_command.h"
 #include "library/layouts.h"
 #include "library/library.h"
@@ -161,6 +162,8 @@ int run_cli(int argc, char** argv) {
                       "layout index of rgLayout: 0 CNAB240 Febraban, 1 CNAB 400, 2 CNAB 444, 3 CNAB240 Autbank");
 
   RetornoCommand retorno(app);
+  // FIN102, the customer-occurrences report
+  ReportCommand report(app);
 
   try {
     app.parse(argc, argv);
@@ -182,6 +185,7 @@ int run_cli(int argc, char** argv) {
     }
     if (*remessa) return cmd_remessa(ro, g);
     if (retorno.chosen()) return retorno.run(g.db, g.company, g.log_dir);
+    if (report.chosen()) return report.run(g.db, g.company);
   } catch (const InputError& e) {
     std::cerr << "cobranca: " << e.what() << "\n";
     return kExitBadInput;
