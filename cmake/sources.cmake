@@ -47,6 +47,8 @@ set(COBRANCA_CORE_SOURCES
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp
+  # forms: the search dialog's helpers (no toolkit)
+  src/library/search_helpers.cpp
   # customer-occurrences report (query, filters, clock check) and the dataset-to-JSON maps
   src/library/ocorrencias_cliente.cpp
   src/library/dados_para_json.cpp
@@ -68,3 +70,20 @@ set(COBRANCA_HOST_SOURCES
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_HOST_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
+# Forms on Qt 6 (built when Qt is found): base forms, report preview, global search dialog.
+set(COBRANCA_FORMS_SOURCES
+  src/forms/widgets.cpp
+  src/forms/global_form.cpp
+  src/forms/print_form.cpp
+  src/forms/report.cpp
+  src/forms/report_viewer.cpp
+  src/forms/preview.cpp
+  src/forms/search_dialog.cpp
+  src/forms/search_command.cpp
+  # customer-occurrences report: its pages, form, command and export
+  src/forms/ocorrencias_report.cpp
+  src/forms/ocorrencias_cliente_form.cpp
+  src/forms/ocorrencias_command.cpp
+  src/forms/ocorrencias_export.cpp
+)
+list(TRANSFORM COBRANCA_FORMS_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

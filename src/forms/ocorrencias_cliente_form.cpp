@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
-#include <QPrintDialog>
 #include <QVBoxLayout>
 
 #include "forms/preview.h"
@@ -276,10 +275,9 @@ void TF_ROcorrenciasCliente::Relatorio(QObject* sender) {
   auto report = MontaRelatorio();
   if (!report) return;
   if (sender == B_Imprime || sender == Imprime1) {
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    // The printer: the print dialog chooses it and the pages to print.
     printer.setFromTo(1, report->pageCount());
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (PrintDialog1->exec() != QDialog::Accepted) return;
     printReport(*report, printer);
     return;
   }

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "forms/ocorrencias_cliente_form.h"
 #include "forms/search_command.h"
@@ -41,7 +42,11 @@ int run_ocorrencias(const OcorrenciasCommand& command, Ui& ui, std::ostream& out
     return 0;
   }
   TF_ROcorrenciasCliente form(session);
-  form.setFiltros(command.filtros);
+  // Showing the form resets the motive list; the options go into the controls once it shows.
+  form.showModal = [&command](TF_ROcorrenciasCliente& f) {
+    QTimer::singleShot(0, &f, [&f, &command] { f.setFiltros(command.filtros); });
+    f.exec();
+  };
   return form.OpenForm(true) ? 0 : 3;
 }
 

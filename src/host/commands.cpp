@@ -124,7 +124,25 @@ int cmd_remessa(const RemessaOptions& o, const GlobalOptions& g) {
   return kExitOk;
 }
 
+SearchRunner g_search_runner = nullptr;
+
+int cmd_search(const forms::SearchCommand& c, const std::string& db, const GlobalOptions& g) {
+  if (!g_search_runner) {
+    std::cerr << "cobranca search: this build has no forms (Qt 6 was not found when it was built)\n";
+    return kExitFailure;
+  }
+  if (c.result_field < 1 || c.default_field < 1 || c.default_operator < 1 || c.default_operator > 9)
+    throw InputError("search: --result and --field count columns from 1, --operator is 1 to 9");
+  GlobalOptions with_db = g;
+  if (!db.empty()) with_db.db = db;
+  if (with_db.db.empty()) throw InputError("search: give the ERP database with --db ERP.db");
+  connect(Library::global().session(), with_db);
+  return g_search_runner(c, std::cout, std::cerr);
+}
+
 }  // namespace
+
+void set_search_runner(SearchRunner runner) { g_search_runner = runner; }
 
 int run_cli(int argc, char** argv) {
   CLI::App app{kDescription, "cobranca"};
@@ -165,6 +183,22 @@ int run_cli(int argc, char** argv) {
   // FIN102, the customer-occurrences report
   ReportCommand report(app);
 
+  forms::SearchCommand so;
+  std::string search_db, search_value;
+  auto* search = app.add_subcommand("search", "Open the global search dialog on a select statement and print the chosen value");
+  search->add_option("SQL", so.sql, "the select statement whose rows are shown")->required();
+  search->add_option("--db", search_db, "ERP database file");
+  search->add_option("--result", so.result_field, "column whose value is printed (1-based)")->capture_default_str();
+  search->add_option("--field", so.default_field, "column preselected for the search (1-based)")->capture_default_str();
+  search->add_option("--operator", so.default_operator,
+                     "operator preselected (1-based): Iniciado, Finalizado, Contendo, =, <, <=, >, >=, <>")
+      ->capture_default_str();
+  search->add_flag("--word", so.word_search, "show the search bar (word search)");
+  search->add_option("--order", so.order_field, "column to order the rows by");
+  auto* value_option = search->add_option("--value", search_value,
+                                          "text typed into the search box and searched; one row found is printed "
+                                          "without a click");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -185,6 +219,10 @@ int run_cli(int argc, char** argv) {
     }
     if (*remessa) return cmd_remessa(ro, g);
     if (retorno.chosen()) return retorno.run(g.db, g.company, g.log_dir);
+    if (*search) {
+      if (*value_option) so.value = search_value;
+      return cmd_search(so, search_db, g);
+    }
     if (report.chosen()) return report.run(g.db, g.company);
   } catch (const InputError& e) {
     std::cerr << "cobranca: " << e.what() << "\n";

@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv) {
 #ifdef COBRANCA_HAVE_FORMS
+  cobranca::host::set_search_runner(&cobranca::forms::run_search);
   cobranca::host::set_ocorrencias_runner(&cobranca::forms::run_ocorrencias);
 #endif
   return cobranca::host::run_cli(argc, argv);

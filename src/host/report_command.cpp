@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "common/errors.h"
 #include "host/console_ui.h"
 #include "library/library.h"
@@ -91,7 +94,11 @@ int ReportCommand::run(const std::string& global_db, const std::string& company)
   }
   // The database user printed in the footer is the login of whoever runs the command.
   const char* user = std::getenv("USER");
-  Library::global().DBSyncXE("SERVER NAME=" + db_file + "\nUSER NAME=" + (user ? user : "") +
+  if (!user || !*user) {
+    const passwd* pw = getpwuid(getuid());
+    user = pw ? pw->pw_name : "";
+  }
+  Library::global().DBSyncXE("SERVER NAME=" + db_file + "\nUSER NAME=" + user +
                              "\nDEFAULT COMPANY=" + company + "\n");
   ConsoleUi ui;
   return g_runner(command, ui, std::cout, std::cerr);

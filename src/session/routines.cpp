@@ -64,6 +64,11 @@ void install_session_routines(SqliteDatabase& db) {
                        [](SqliteDatabase& d, const std::vector<Value>&) -> Value {
                          return Decimal::parse(std::to_string(d.company)).value_or(Decimal());
                        });
+  // The same company under the package's reading name.
+  db.register_function("QUIBA.PKG_QUIBA.GET_EMPRESA", 0,
+                       [](SqliteDatabase& d, const std::vector<Value>&) -> Value {
+                         return Decimal::parse(std::to_string(d.company)).value_or(Decimal());
+                       });
   // Digits of a text, in order; null for null.
   db.register_function("QUIBA.SO_NUMERO", 1,
                        [](SqliteDatabase&, const std::vector<Value>& a) -> Value {

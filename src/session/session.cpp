@@ -46,6 +46,7 @@ void Session::connect(const ConnectionBlock& block) {
   main_params_["ConnectionName"] = "OracleConnection";
   auto db = std::make_unique<SqliteDatabase>(block.server_name, /*create=*/false);
   install_routines(*db);
+  db->user_name = ascii_upper(block.user_name);
   if (!pdv_offline) set_up(*db, main_params_);
   main_ = std::move(db);
 }

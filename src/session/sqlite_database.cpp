@@ -357,6 +357,14 @@ SqliteDatabase::SqliteDatabase(const std::string& path, bool create) : path_(pat
       },
       nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(
+      db_, "COBRANCA_USER", 0, SQLITE_UTF8, this,
+      [](sqlite3_context* ctx, int, sqlite3_value**) {
+        const auto* self = static_cast<SqliteDatabase*>(sqlite3_user_data(ctx));
+        sqlite3_result_text(ctx, self->user_name.data(), static_cast<int>(self->user_name.size()),
+                            SQLITE_TRANSIENT);
+      },
+      nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(
       db_, "COBRANCA_NEXTVAL", 1, SQLITE_UTF8, this,
       [](sqlite3_context* ctx, int, sqlite3_value** argv) {
         auto* self = static_cast<SqliteDatabase*>(sqlite3_user_data(ctx));
@@ -505,6 +513,9 @@ std::string SqliteDatabase::translate(std::string_view sql, const std::set<std::
         out += mangle(chain);
       } else if (parts.size() == 1 && iequals(chain, "SYSDATE")) {
         out += "COBRANCA_SYSDATE()";
+      } else if (parts.size() == 1 && iequals(chain, "USER") && (k >= sql.size() || sql[k] != '(')) {
+        // The USER pseudo-column: the connection's database user.
+        out += "COBRANCA_USER()";
       } else {
         out.append(chain);
       }

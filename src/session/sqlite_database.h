@@ -64,6 +64,8 @@ class SqliteDatabase : public Database {
 
   // Session state set by the stand-in routines.
   double company = 0;
+  // Database user of the connection: what the ERP's USER pseudo-column answers.
+  std::string user_name;
   bool nls_applied = false;
   std::string enabled_role;
 

@@ -384,6 +384,13 @@ BEGIN
    WHERE SEQUENCIAL_CONTA_CORRENTE = NEW.SEQUENCIAL_CONTA_CORRENTE;
 END;
 
+-- Forms and search dialog: fiscal data of the companies, with the logo printed on reports
+-- (an image file's bytes: PNG, JPEG or BMP).
+CREATE TABLE QUIBA_FIS.EMPRESA (
+  CODIGO_EMPRESA INTEGER PRIMARY KEY,
+  LOGOTIPO BLOB
+);
+
 -- Customer-occurrences report: the customers, their credit-bureau occurrences (Serasa 'E',
 -- SCI 'S', SPC 'P', Sefaz 'Z', SCPC Boa Vista 'B', others 'O'), the Boa Vista returns with their
 -- items and the integration rows that link an item to the occurrence it produced (and to the

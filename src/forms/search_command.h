@@ -1,0 +1,29 @@
+// The search dialog as a command of the substitute host: opens it on the library's main
+// connection and prints the chosen value. This header carries no toolkit types.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace cobranca::forms {
+
+struct SearchCommand {
+  std::string sql;
+  int result_field = 1;
+  int default_field = 1;
+  int default_operator = 1;
+  bool word_search = false;
+  std::string order_field;
+  // Typed into the search box once the dialog shows, then searched.
+  std::optional<std::string> value;
+};
+
+// Whether a window can be shown: a platform chosen with QT_QPA_PLATFORM, or a display.
+bool display_available();
+
+// Runs the dialog on the main connection of the global library; writes the chosen value and a
+// line end to `out`. Answers the exit status: 0 chosen, 1 cancelled or no display.
+int run_search(const SearchCommand& command, std::ostream& out, std::ostream& err);
+
+}  // namespace cobranca::forms
