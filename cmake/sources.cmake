@@ -44,9 +44,32 @@ set(COBRANCA_CORE_SOURCES
   # FIDC on the Bradesco model, factoring
   src/remessa/fidc_bradesco/fidc_bradesco.cpp
   src/remessa/factoring/factoring.cpp
+  # Votorantim, UBS Pactual, Rural, Banestes, Paulista; BIC, Bocom BBM, Banco do Nordeste,
+  # Cruzeiro do Sul; Pine and ABC Brasil (and the search dialog's text helpers)
+  src/common/search_helpers.cpp
+  src/remessa/votorantim/votorantim.cpp
+  src/remessa/votorantim/banestes_paulista.cpp
+  src/remessa/bic/bic.cpp
+  src/remessa/bic/nordeste_cruzeiro.cpp
+  src/remessa/pine_abc/pine_abc.cpp
+  # Caixa (with the boleto message template) and the credit cooperatives Sicredi and Sicoob
+  src/remessa/caixa/boleto_message.cpp
+  src/remessa/caixa/caixa.cpp
+  src/remessa/cooperativas/sicredi.cpp
+  src/remessa/cooperativas/sicoob.cpp
   # return import frame and layouts
   src/retorno/frame.cpp
   src/retorno/bradesco.cpp
+  # returns: Fibra, Sofisa, mid-size banks, Votorantim, UBS Pactual, Rural, Banestes, Paulista
+  src/retorno/motives.cpp
+  src/retorno/fibra_sofisa.cpp
+  src/retorno/mid_banks.cpp
+  src/retorno/votorantim_ubs.cpp
+  src/retorno/rural_banestes_paulista.cpp
+  # returns: cooperatives, CNAB 240, correspondent bank, Safra and Daycoval
+  src/retorno/cooperativas.cpp
+  src/retorno/cnab240.cpp
+  src/retorno/safra_daycoval.cpp
   # forms: the search dialog's helpers (no toolkit)
   src/library/search_helpers.cpp
   # customer-occurrences report (query, filters, clock check) and the dataset-to-JSON maps

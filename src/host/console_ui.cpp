@@ -4,14 +4,35 @@
 
 namespace cobranca::host {
 
-ConsoleUi::ConsoleUi(std::FILE* err) : err_(err), tty_(isatty(fileno(err)) != 0) {}
+ConsoleUi::ConsoleUi(std::FILE* err, std::FILE* in)
+    : err_(err), in_(in), tty_(isatty(fileno(err)) != 0), in_tty_(in && isatty(fileno(in)) != 0) {}
 
 int ConsoleUi::message_box(std::string_view title, std::string_view text, BoxKind kind) {
   if (tty_ && max_ > 0) std::fputc('\n', err_);
   std::fprintf(err_, "%.*s %.*s\n", static_cast<int>(title.size()), title.data(),
                static_cast<int>(text.size()), text.data());
   if (kind == BoxKind::warning || kind == BoxKind::error) problem_shown = true;
-  return kind == BoxKind::question ? question_answer : kBoxOk;
+  if (kind != BoxKind::question) return kBoxOk;
+  const int answer = ask();
+  if (answer != kBoxYes) problem_shown = true;
+  return answer;
+}
+
+int ConsoleUi::ask() {
+  if (assume_yes) {
+    std::fputs("(yes: --yes)\n", err_);
+    return kBoxYes;
+  }
+  if (!in_tty_) {
+    std::fputs("(no: not asked off a terminal; --yes answers yes)\n", err_);
+    return kBoxNo;
+  }
+  std::fputs("[s/N] ", err_);
+  std::fflush(err_);
+  char reply[64];
+  if (!std::fgets(reply, sizeof reply, in_)) return kBoxNo;
+  const char c = reply[0];
+  return (c == 's' || c == 'S' || c == 'y' || c == 'Y') ? kBoxYes : kBoxNo;
 }
 
 void ConsoleUi::progress_reset(std::size_t maximum) {

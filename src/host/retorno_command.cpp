@@ -70,6 +70,8 @@ RetornoCommand::RetornoCommand(CLI::App& app) {
   sub_->add_option("--log-id", log_id_, "current ID_LOG_RETORNO of the import log (cdsLog)");
   sub_->add_option("-o,--output", output_, "file for the posted rows: .json or .csv (default: JSON on standard output)");
   sub_->add_flag("--save", save_, "also store the posted rows in QUIBA_FIN.ARQUIVO_RETORNO");
+  sub_->add_flag("--yes", yes_,
+                 "answer yes to the layout's questions (off a terminal they are answered no)");
 }
 
 bool RetornoCommand::chosen() const { return sub_->parsed(); }
@@ -90,6 +92,7 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
   Database& db = session.db();
 
   ConsoleUi console;
+  console.assume_yes = yes_;
   CountingUi ui(console);
   ReturnScreen screen(db, ui);
   screen.layout = layout_index_;

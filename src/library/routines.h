@@ -20,3 +20,19 @@
 // FIDC on the Bradesco model, factoring
 #include "remessa/fidc_bradesco/fidc_bradesco.h"
 #include "remessa/factoring/factoring.h"
+// returns: Fibra, Sofisa, mid-size banks, Votorantim, UBS Pactual, Rural, Banestes, Paulista
+#include "retorno/fibra_sofisa.h"
+#include "retorno/mid_banks.h"
+#include "retorno/rural_banestes_paulista.h"
+#include "retorno/votorantim_ubs.h"
+// Votorantim family; BIC family; Pine and ABC Brasil
+#include "remessa/votorantim/votorantim.h"
+#include "remessa/bic/bic.h"
+#include "remessa/pine_abc/pine_abc.h"
+// Caixa and the credit cooperatives
+#include "remessa/caixa/caixa.h"
+#include "remessa/cooperativas/cooperativas.h"
+// returns: cooperatives, CNAB 240, correspondent bank, Safra and Daycoval
+#include "retorno/cnab240.h"
+#include "retorno/cooperativas.h"
+#include "retorno/safra_daycoval.h"

@@ -158,47 +158,66 @@ constexpr bool entry_less(const MotiveEntry& a, const MotiveEntry& b) {
 }
 static_assert(std::is_sorted(std::begin(kMotiveTable), std::end(kMotiveTable), entry_less));
 
-void fill_detail(ReturnImport& r, std::string_view line) {
+void fill_detail(ReturnImport& r, std::string_view line) { FillDetail(Model{}, r, line); }
+
+}  // namespace
+
+void FillDetail(const Model& m, ReturnImport& r, std::string_view line) {
   using namespace pos;
   r.clear(Col::CODIGO_EMPRESA_BANCO);
   r.set_text(Col::SEU_NUMERO, SliceText(line, kSeuNumero));
   const std::int64_t title_candidate = SliceInteger(line, kTitleCandidate);
-  const std::string nosso_numero = SliceText(line, kNossoNumero);
+  const std::string nosso_numero = SliceText(line, m.nosso_numero);
   r.set_text(Col::NOSSO_NUMERO, nosso_numero);
-  const std::int64_t title = r.FindTitleByNossoNumero(nosso_numero, 0, title_candidate, kBank);
+  const std::int64_t title = r.FindTitleByNossoNumero(nosso_numero, 0, title_candidate, m.title_bank);
   r.set_integer(Col::SEQUENCIAL_TITULO_RECEBER, title);
 
   std::int64_t account = SliceInteger(line, kAccountCandidate);
   const std::int64_t account_number = SliceInteger(line, kAccountNumber);
   int pledged = 0;
   std::int64_t registered = 0;
-  r.ResolveAccount(SliceText(line, kCompanyIdentification), account, 0, pledged, registered, title,
-                   account_number, kBank);
+  r.ResolveAccount(m.company_identification ? SliceText(line, m.company) : std::string(), account, 0,
+                   pledged, registered, title, account_number, m.account_bank);
   r.set_integer(Col::SEQUENCIAL_CONTA_CORRENTE, account);
   r.set_integer(Col::SEQUENCIAL_CONTA_ORIGINAL, registered);
 
   r.set_number(Col::CODIGO_OCORRENCIA, SliceNumber(line, kOccurrence));
   r.clear(Col::DATA_MOVIMENTO);
-  r.clear(Col::DATA_OPERACAO);
   const std::optional<DateTime> movement = ReturnDate(SliceText(line, kMovementDate));
   r.set_date(Col::DATA_MOVIMENTO, movement);
-  r.set_date(Col::DATA_OPERACAO, movement);
-  r.set_number(Col::VALOR_DESPESA, SliceNumber(line, kExpense1) + SliceNumber(line, kExpense2));
+  if (m.operation_date) {
+    r.clear(Col::DATA_OPERACAO);
+    r.set_date(Col::DATA_OPERACAO, movement);
+  }
+  if (m.expense)
+    r.set_number(Col::VALOR_DESPESA, m.expense_second_part
+                                         ? SliceNumber(line, kExpense1) + SliceNumber(line, kExpense2)
+                                         : SliceNumber(line, kExpense1));
   r.set_number(Col::VALOR_PAGO, SliceNumber(line, kPaid));
 
   // Pledged accounts are credited on the occurrence date; a blank date takes the header's.
-  std::string credit = SliceText(line, pledged == 1 ? kMovementDate : kCreditDate);
+  std::string credit;
+  switch (m.credit) {
+    case Model::Credit::pledged_on_movement:
+      credit = SliceText(line, pledged == 1 ? kMovementDate : kCreditDate);
+      break;
+    case Model::Credit::movement:
+      credit = SliceText(line, kMovementDate);
+      break;
+    case Model::Credit::movement_when_zero:
+      credit = SliceText(line, pledged == 1 ? kMovementDate : kCreditDate);
+      if (pledged != 1 && credit == "000000") credit = SliceText(line, kMovementDate);
+      break;
+  }
   if (credit.empty() && !r.header_credit_date.empty()) credit = r.header_credit_date;
   r.clear(Col::DATA_CREDITO);
   r.set_date(Col::DATA_CREDITO, ReturnDate(credit));
 
   const std::int64_t occurrence = r.rows().integer(r.col(Col::CODIGO_OCORRENCIA));
-  r.set_text(Col::MOTIVO_REJEICAO, ReturnImport::MotiveText(occurrence, SliceText(line, kMotives), &Motive));
+  r.set_text(Col::MOTIVO_REJEICAO, ReturnImport::MotiveText(occurrence, SliceText(line, kMotives), m.motives));
   r.set_number(Col::LINHA, SliceNumber(line, kLine));
   r.CompleteReturnRow(title, registered, account);
 }
-
-}  // namespace
 
 std::string_view Motive(std::int64_t occurrence, std::string_view motive) {
   const MotiveEntry key{static_cast<int>(occurrence), motive, {}};

@@ -35,6 +35,28 @@ inline constexpr Slice kLine{"LINHA", 395, 400, Conversion::number};
 // Text of a motive code under an occurrence; empty when the table has none.
 std::string_view Motive(std::int64_t occurrence, std::string_view motive);
 
+// The detail of a return on the Bradesco model: the Bradesco positions and rules, with what
+// the funds and factoring companies that follow it change.
+struct Model {
+  std::int64_t title_bank = 237;    // bank of the title search
+  std::int64_t account_bank = 237;  // bank of the account search
+  Slice nosso_numero = pos::kNossoNumero;
+  bool company_identification = true;  // false: an empty identification for the account search
+  Slice company = pos::kCompanyIdentification;
+  bool expense_second_part = true;     // VALOR_DESPESA adds 189-201 to 176-188
+  bool expense = true;                 // false: VALOR_DESPESA is not written
+  bool operation_date = true;          // DATA_OPERACAO takes DATA_MOVIMENTO
+  enum class Credit {
+    pledged_on_movement,   // 111-116 for a pledged account, else 296-301
+    movement,              // always 111-116
+    movement_when_zero,    // 111-116 for a pledged account, else 296-301 unless "000000"
+  } credit = Credit::pledged_on_movement;
+  ReturnImport::MotiveTable motives = &Motive;
+};
+
+// Fills the appended row from a detail line on the model, ending with CompleteReturnRow.
+void FillDetail(const Model& model, ReturnImport& r, std::string_view line);
+
 // The layout: bank 237, its messages and the detail handler.
 const ReturnLayoutRules& Layout();
 

@@ -61,6 +61,27 @@ std::optional<DateTime> ReturnDate(std::string_view text) {
   return ReturnDate(text, current_year);
 }
 
+namespace {
+
+// Eight digits, day-month-year or year-month-day.
+std::optional<DateTime> date8(std::string_view text, bool iso) {
+  const std::string_view t = trim(text);
+  if (t.size() != 8 || t == "00000000") return std::nullopt;
+  int v[8];
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    v[i] = t[i] - '0';
+  }
+  auto two = [&](int at) { return v[at] * 10 + v[at + 1]; };
+  auto four = [&](int at) { return two(at) * 100 + two(at + 2); };
+  return iso ? DateTime::make(four(0), two(4), two(6)) : DateTime::make(four(4), two(2), two(0));
+}
+
+}  // namespace
+
+std::optional<DateTime> ReturnDate8(std::string_view text) { return date8(text, false); }
+std::optional<DateTime> ReturnIsoDate(std::string_view text) { return date8(text, true); }
+
 Value SliceValue(std::string_view line, const Slice& s) {
   std::string t = SliceText(line, s);
   switch (s.conversion) {
@@ -164,11 +185,18 @@ void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayou
       ShowMessageBox(ui, layout.cnab240_message, static_cast<int>(BoxKind::warning));
       return;
     case kLayoutCnab400:
+      break;
     case kLayoutCnab444:
+      if (!layout.imports_cnab444) return;
       break;
     default:
       return;
   }
+  if (layout.pre_pass) {
+    LineReader first(file);
+    for (std::string l; first.next(l);) layout.pre_pass(import, l);
+  }
+  if (layout.before_lines && !layout.before_lines(import)) return;
 
   Dataset& rows = import.rows();
   std::string text;
@@ -181,15 +209,20 @@ void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayou
         import.header_credit_date =
             SliceText(line, layout.header_credit_date_from, layout.header_credit_date_to);
       const std::string_view type = trim(line.substr(0, 1));
-      if (type.size() != 1 || type[0] != layout.detail_type) continue;
+      if (type.size() != 1 || (type[0] != layout.detail_type &&
+                               layout.more_detail_types.find(type[0]) == std::string_view::npos))
+        continue;
       rows.append();
       appended = true;
       layout.fill_detail(import, line);
       import.set_integer(Col::EXECUTA_RET_INSTRUCAO, 1);
       const std::int64_t occurrence = rows.integer(import.col(Col::CODIGO_OCORRENCIA));
-      if (import.OccurrenceSettlesTitle(occurrence, layout.bank_code) > 0)
+      if (layout.settles ? layout.settles(import, occurrence)
+                         : import.OccurrenceSettlesTitle(occurrence, layout.bank_code) > 0)
         import.set_integer(Col::EXECUTA_MOV_BANCARIO, 1);
       rows.post();
+      appended = false;
+      if (layout.after_post) layout.after_post(import);
     } catch (const std::exception& e) {
       // The line's row is dropped and the import goes on with the next line.
       if (appended) {
@@ -206,6 +239,20 @@ void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayou
       request.row_cancelled(n + 1, "unknown error");
     }
   }
+}
+
+std::size_t CountReturnLines(const std::string& path) {
+  std::size_t count = 0;
+  LineReader reader(path);
+  for (std::string l; reader.next(l);) ++count;
+  return count;
+}
+
+void ForEachReturnLine(const std::string& path,
+                       const std::function<void(std::size_t number, std::string_view line)>& f) {
+  LineReader reader(path);
+  std::string text;
+  for (std::size_t n = 1; reader.next(text); ++n) f(n, text);
 }
 
 // ---- The frame's functions ----
@@ -413,13 +460,17 @@ void ReturnImport::ResolveAccount(std::string_view company_identification, std::
   // 2. An active account of the bank with that account number.
   if (account == 0 && number_key)
     if (auto a = find_account(2, kAccountByNumber, bank_code, Value(*number_key))) take(*a);
-  // 3. The company identification as a number.
+  // 3. The company identification as a number. An empty identification, or one worth 0, names
+  // no company: it would match every account whose code is 0, so steps 3 and 4 are skipped.
   const std::string_view identification = trim(company_identification);
-  if (account == 0)
-    if (auto key = whole_number_key(ParseDecimal(identification, Decimal())))
+  const Decimal identification_value = ParseDecimal(identification, Decimal());
+  const bool names_company =
+      !identification.empty() && !(Decimal::parse(identification) && identification_value.is_zero());
+  if (account == 0 && names_company && !identification_value.is_zero())
+    if (auto key = whole_number_key(identification_value))
       if (auto a = find_account(3, kAccountByCompanyValue, bank_code, Value(*key))) take(*a);
   // 4. The company identification as text.
-  if (account == 0 && !identification.empty())
+  if (account == 0 && names_company)
     if (auto a = find_account(4, kAccountByCompanyText, bank_code, Value(std::string(identification))))
       take(*a);
   // 5. The account that settles this account's titles under the portfolio.
@@ -612,12 +663,16 @@ bool ReturnImport::CompleteReturnRow(std::int64_t title, std::int64_t registered
   }
   if (discount_settings_->first == "I" &&
       (!discount_settings_->second || *discount_settings_->second <= 0)) {
-    ShowMessageBox(request_.ui(),
-                   "Nos parametros financeiros foi informado que quando houver desconto terá que "
-                   "gerar uma instrução de abatimento porém a mesma não foi configurada, por favor, "
-                   "informe-a na aba \"Cobrança, quadro Arquivos Remessa/Retorno, campo Forma de "
-                   "Desconto",
-                   static_cast<int>(BoxKind::warning));
+    // Every line fails the same way: the box is shown for the first one only.
+    if (!discount_warning_shown_) {
+      discount_warning_shown_ = true;
+      ShowMessageBox(request_.ui(),
+                     "Nos parametros financeiros foi informado que quando houver desconto terá "
+                     "que gerar uma instrução de abatimento porém a mesma não foi configurada, por "
+                     "favor, informe-a na aba \"Cobrança, quadro Arquivos Remessa/Retorno, campo "
+                     "Forma de Desconto",
+                     static_cast<int>(BoxKind::warning));
+    }
     throw SilentAbort();
   }
 

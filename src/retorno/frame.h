@@ -51,6 +51,10 @@ Decimal ReturnAmount(std::string_view text);
 // year; null for "000000" and for anything that is not a valid date.
 std::optional<DateTime> ReturnDate(std::string_view text);
 std::optional<DateTime> ReturnDate(std::string_view text, int current_year);
+// "DDMMYYYY" (CNAB 240) and "YYYYMMDD"; null for "00000000" and for anything that is no valid
+// date.
+std::optional<DateTime> ReturnDate8(std::string_view text);
+std::optional<DateTime> ReturnIsoDate(std::string_view text);
 
 // A slice of a line converted by its table entry.
 Value SliceValue(std::string_view line, const Slice& s);
@@ -73,10 +77,30 @@ struct ReturnLayoutRules {
   char detail_type = '1';
   // Fills the appended row from a detail line, ending with CompleteReturnRow.
   std::function<void(ReturnImport&, std::string_view line)> fill_detail;
+  // Whether the posted row goes to bank posting (EXECUTA_MOV_BANCARIO); when not set, the
+  // database decides: OccurrenceSettlesTitle(occurrence, bank_code) above 0.
+  std::function<bool(ReturnImport&, std::int64_t occurrence)> settles;
+  // Other first characters that also mark a detail record.
+  std::string_view more_detail_types;
+  // Layout index 2 (CNAB 444) imports as index 1 does; when false it imports nothing.
+  bool imports_cnab444 = true;
+  // Runs over every line of the file once before the import reads it (a header that the
+  // details need, wherever it stands).
+  std::function<void(ReturnImport&, std::string_view line)> pre_pass;
+  // Runs after each detail row is posted.
+  std::function<void(ReturnImport&)> after_post;
+  // Runs once the layout index is accepted, before the first line is read; false imports nothing.
+  std::function<bool(ReturnImport&)> before_lines;
 };
 
 // Runs the import loop of a layout on the request.
 void RunReturnImport(ReturnRequest& request, Session& session, const ReturnLayoutRules& layout);
+
+// The lines of a return file, for importers with a loop of their own: their count, and each
+// line with its 1-based number (CR LF, LF or CR line ends; a last line without line end counts).
+std::size_t CountReturnLines(const std::string& path);
+void ForEachReturnLine(const std::string& path,
+                       const std::function<void(std::size_t number, std::string_view line)>& f);
 
 // ---- The frame's functions, on one import ----
 
@@ -99,6 +123,8 @@ class ReturnImport {
 
   // Credit date of the file's header record, trimmed.
   std::string header_credit_date;
+  // Account number read from the file's header by a layout's first pass.
+  std::int64_t header_account_number = 0;
 
   bool CheckReturnFileName(const std::string& file_name, std::int64_t bank_code);
   bool ChecksPrefixAndExtension(std::int64_t account);
@@ -144,6 +170,8 @@ class ReturnImport {
   std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> settles_;
   std::map<std::int64_t, std::string> descriptions_;
   std::optional<std::pair<std::string, std::optional<std::int64_t>>> discount_settings_;
+  // The warning on the discount settings is shown once per import; every line still fails.
+  bool discount_warning_shown_ = false;
 };
 
 }  // namespace cobranca::retorno

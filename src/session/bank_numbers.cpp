@@ -66,16 +66,16 @@ std::string caixa(std::string_view portfolio, std::string_view number, std::stri
 }
 
 std::string hsbc(std::string_view number) { return fill_digits(number, 11); }
-std::string bicbanco(std::string_view agency, std::string_view number) {
-  return fill_digits(agency, 4) + fill_digits(number, 7);
-}
-std::string unibanco(std::string_view number) { return fill_digits(number, 14); }
-std::string safra(std::string_view number) { return fill_digits(number, 9); }
+// BIC returns 8 digits (127-134): "0" and these 7; the agency is not part of them.
+std::string bicbanco(std::string_view, std::string_view number) { return fill_digits(number, 7); }
+// Unibanco returns 10 digits (63-72).
+std::string unibanco(std::string_view number) { return fill_digits(number, 10); }
+// Safra returns 8 digits (63-70).
+std::string safra(std::string_view number) { return fill_digits(number, 8); }
 std::string citibank(std::string_view number) { return fill_digits(number, 12); }
 std::string santander(std::string_view number) { return fill_digits(number, 8); }
-std::string rural(std::string_view identification, std::string_view last7) {
-  return digits_of(identification) + fill_digits(last7, 7);
-}
+// Rural returns the 7 digits alone (63-69); the company identification is not part of them.
+std::string rural(std::string_view, std::string_view last7) { return fill_digits(last7, 7); }
 
 std::string sicredi(std::string_view agency, std::string_view post, std::string_view beneficiary,
                     std::string_view number) {
@@ -104,16 +104,23 @@ std::optional<std::string> computed(const TitleNumberInput& in) {
       out = caixa(in.portfolio_code, stored, in.cobrebemx);
       break;
     case 237:
-    case 633:
-    case 229:
       out = bradesco(in.portfolio_code, stored);
       break;
     case 653:
-      out = bradesco(in.portfolio_code, stored);
-      if (out.size() < 12) out.insert(0, 12 - out.size(), ' ');
+      // Voiter returns 8 digits (63-70).
+      out = fill(bradesco(in.portfolio_code, stored), 8);
       break;
     case 348:
-      out = bradesco(in.print_code, stored);
+      // Sifra returns 15 digits (127-141).
+      out = fill(bradesco(in.print_code, stored), 15);
+      break;
+    case 633:
+      // Rendimento returns 13 digits (95-107).
+      out = fill(bradesco(in.portfolio_code, stored), 13);
+      break;
+    case 229:
+      // Cruzeiro do Sul returns 12 digits (63-74).
+      out = fill(bradesco(in.portfolio_code, stored), 12);
       break;
     case 246:
       // Only titles of bank 237 have a number here; a title of bank 246 has none.
@@ -122,11 +129,15 @@ std::optional<std::string> computed(const TitleNumberInput& in) {
       out = stored;
       break;
     case 707:
-      out = bradesco(in.variation, stored);
+      // Daycoval returns 8 digits (63-70).
+      out = fill(bradesco(in.variation, stored), 8);
       break;
     case 399:
-    case 637:
       out = hsbc(stored);
+      break;
+    case 637:
+      // Sofisa returns 13 digits (95-107).
+      out = fill(hsbc(stored), 13);
       break;
     case 320:
       out = "0";

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QWidget>
+
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -170,6 +173,33 @@ TEST_F(OcorrenciasFormTest, customer_box_names_the_customer_or_keeps_an_unknown_
   EXPECT_EQ(report->cabecalho().periodo.toStdString(), "01/12/2026 a 31/12/2026");
   EXPECT_EQ(report->cabecalho().usuario.toStdString(), "Usuário: ANA");
   EXPECT_EQ(report->cabecalho().motivo.toStdString(), "<Todos>");
+}
+
+TEST_F(OcorrenciasFormTest, plugin_export_opens_the_form_once_connected) {
+  void* plugin = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(plugin, nullptr) << dlerror();
+  using OpenFn = int (*)(void*, bool);
+  using SyncFn = int (*)(void*, void*, const char*);
+  using ErrorFn = const char* (*)();
+  auto open = reinterpret_cast<OpenFn>(dlsym(plugin, "Ex_F_ROcorrenciasCliente"));
+  auto sync = reinterpret_cast<SyncFn>(dlsym(plugin, "DBSyncXE"));
+  auto last_error = reinterpret_cast<ErrorFn>(dlsym(plugin, "cobranca_last_error"));
+  ASSERT_TRUE(open && sync && last_error);
+
+  // Before DBSyncXE there is no server clock to read: the export fails with the reason.
+  EXPECT_EQ(open(nullptr, false), 1);
+  EXPECT_STRNE(last_error(), "");
+
+  ASSERT_EQ(sync(nullptr, nullptr, ("SERVER NAME=" + db_path + "\nDEFAULT COMPANY=1\n").c_str()), 0);
+  EXPECT_EQ(open(nullptr, false), 0) << last_error();
+  QWidget* form = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "F_ROcorrenciasCliente" && w->isVisible()) form = w;
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->windowTitle().toStdString(), "FIN102 - Relatório de Ocorrências Cliente");
+  EXPECT_TRUE(form->testAttribute(Qt::WA_DeleteOnClose));  // freed when the user closes it
+  form->close();
+  EXPECT_FALSE(form->isVisible());
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ TEST(RemessaCommand, ExitStatusesAndMessages) {
       {"missing database after the layout", "remessa bradesco " + good + " -o " + out + " --db /nonexistent.db", 2,
        "database /nonexistent.db does not exist"},
       {"unwritable output", "remessa bradesco " + good + " -o /nonexistent/dir/x.rem", 1, "Cannot create file"},
+      {"boleto messages without the database",
+       "remessa caixa " + testing::source_path("tests/golden/remessa/caixa/titles.json") + " -o " + out, 2,
+       "layout caixa reads the ERP database: give it with --db ERP.db"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

@@ -39,17 +39,31 @@ TEST(BankNumbers, ComputedNumberByBank) {
     const char* expected;
   } cases[] = {
       {237, "09/00000000555-P", "00000000555"}, {237, "1234", "00000001234"},
-      {653, "1234", "00000001234"},             {1, "77", "00000000000000077"},
-      {104, "5", "09000000000000005"},          {399, "5", "00000000005"},
-      {320, "5", "012340000005"},               {409, "5", "00000000000005"},
-      {422, "5", "000000005"},                  {745, "5", "000000000005"},
-      {33, "5", "00000005"},                    {453, "ABC1234567", "771234567"},
+      {1, "77", "00000000000000077"},           {104, "5", "09000000000000005"},
+      {399, "5", "00000000005"},                {745, "5", "000000000005"},
+      {33, "5", "00000005"},
+      // Each as its bank's return field carries it: Voiter 63-70, Daycoval 63-70, Sifra 127-141,
+      // Rendimento 95-107, Cruzeiro do Sul 63-74, Sofisa 95-107, BIC 127-134, Unibanco 63-72,
+      // Safra 63-70, Rural 63-69.
+      {653, "09/1234-P", "00001234"},           {707, "1234", "00001234"},
+      {348, "1234", "000000000001234"},         {633, "1234", "0000000001234"},
+      {229, "1234", "000000001234"},            {637, "5", "0000000000005"},
+      {320, "5", "00000005"},                   {409, "5", "0000000005"},
+      {422, "5", "00000005"},                   {453, "ABC1234567", "1234567"},
       {748, "5", "000000056"},                  {246, "5", ""},
       {224, " 77 ", "77"},                      {999, " X-1 ", "X-1"},
   };
   for (const auto& c : cases) {
     const auto out = bank_number::computed(input(c.bank, c.stored));
     EXPECT_EQ(out.value_or(""), c.expected) << c.bank << " " << c.stored;
+  }
+  // Banco do Brasil: 17 digits for agreements of 7 characters or more, else 11.
+  for (const auto& [agreement, expected] :
+       {std::pair{"123456", "00000000077"}, std::pair{"1234567", "00000000000000077"},
+        std::pair{"12345678", "00000000000000077"}}) {
+    auto in = input(1, "77");
+    in.company_code_at_bank = agreement;
+    EXPECT_EQ(bank_number::computed(in), expected) << agreement;
   }
   // Without a number, or when the portfolio does not print the boleto.
   EXPECT_EQ(bank_number::computed(input(237, ".")), std::nullopt);

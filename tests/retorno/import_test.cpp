@@ -99,6 +99,25 @@ TEST_F(BradescoImport, OccurrenceWithoutInstructionIsExplained) {
   EXPECT_TRUE(is_null(cell(0, "EXECUTA_MOV_BANCARIO")));
 }
 
+TEST_F(BradescoImport, EmptyOrZeroCompanyIdentificationNamesNoAccount) {
+  // 30: active account of the bank whose code at the bank and identification are worth 0.
+  sql("INSERT INTO QUIBA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA,"
+      " SEQUENCIAL_AGENCIA, NUMERO_CONTA, DIGITO_CONTA, CODIGO_EMPRESA_BANCO,"
+      " IDENTIFICACAO_EMPRESA_COBRANCA, ATIVA, COBRANCA_CAUCIONADA) VALUES"
+      " (30, 1, 1, '31', '1', '0', '0000', 'S', 0)");
+  auto line = [](std::string_view ident, int n) {
+    Line l = detail_line("02", "00000000011", "", "100127", "0", n);
+    l.at(21, std::string(17, ' ')).at(21, ident);
+    return l;
+  };
+  import({line("", 1), line("00000000000000000", 2), line("0", 3), line("   0000", 4)});
+  ASSERT_EQ(posted(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(text(i, "SEQUENCIAL_CONTA_CORRENTE"), "0") << "line " << i + 1;
+    EXPECT_EQ(text(i, "SEQUENCIAL_CONTA_ORIGINAL"), "0") << "line " << i + 1;
+  }
+}
+
 TEST_F(BradescoImport, AccountSteps) {
   // 20: active, its own code at the bank; credited to 21. 22: inactive with the demo number.
   // 23: settled to 24 for any portfolio. 25: code at the bank that is text only.
@@ -300,13 +319,14 @@ TEST_F(BradescoImport, ColumnsMatchWithoutCaseAndAMissingColumnFailsTheLines) {
   EXPECT_EQ(missing.cancelled[1].error, "cdsRetorno: Field 'MOTIVO_REJEICAO' not found");
 }
 
-TEST_F(BradescoImport, MissingAbatementInstructionCancelsEveryDetailWithItsBox) {
+TEST_F(BradescoImport, MissingAbatementInstructionCancelsEveryDetailWithOneBox) {
   sql("UPDATE QUIBA_FIN.PARAMETRO_FINANCEIRO SET TIPO_DESCONTO_COBRANCA = 'I'");
   import({header_line(), detail_line("06", "", "1001", "100127", "0", 2),
-          detail_line("06", "", "1002", "100127", "0", 3)});
+          detail_line("06", "", "1002", "100127", "0", 3),
+          detail_line("06", "", "1002", "100127", "0", 4)});
   EXPECT_EQ(posted(), 0u);
-  ASSERT_EQ(screen_->cancelled.size(), 2u);
-  ASSERT_EQ(ui_.boxes.size(), 2u);
+  ASSERT_EQ(screen_->cancelled.size(), 3u);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].kind, BoxKind::warning);
   EXPECT_EQ(ui_.boxes[0].text.substr(0, 40), "Nos parametros financeiros foi informado");
   sql("UPDATE QUIBA_FIN.PARAMETRO_FINANCEIRO SET INSTRUCAO_ABATIMENTO_COBRANCA = 4");

@@ -374,6 +374,99 @@ const Record& file_trailer() {
   return r;
 }
 
+// ---- Sicoob's own CNAB 240 (the sicoob export, layout index 0) ----
+//
+// The bank 756 records with Sicoob's differences: "756" in positions 1-3 of every record; the
+// guarantor as the company when TIPO_CNPJ_REMESSA is "S"; the bank's name, versions and
+// density fixed; interest and fine dates from DATA_MULTA_240; the batch trailer counts the
+// segments only.
+
+bool guarantor_as_company(Context& ctx) {
+  static const int id = col("TIPO_CNPJ_REMESSA").column_id();
+  return ctx.text(id) == "S";
+}
+
+// Registration kind and number of the company, or of the guarantor when it stands for it.
+Expr sicoob_registration(int width) {
+  return when(guarantor_as_company,
+              concat({second_char("TIPO_INSCRICAO_SACADOR3"), nine(col("INSCRICAO_EMPRESA_SACADOR"), width)}),
+              concat({second_char("TIPO_INSCRICAO_EMPRESA"), nine(col("INSCRICAO_EMPRESA"), width)}));
+}
+
+Expr sicoob_company_name() {
+  return when(guarantor_as_company, plain(ex(up(cut(col("SACADOR_AVALISTA"))))),
+              plain(ex(up(cut(col("NOME_EMPRESA"))))));  // X(30), cut, upper, plain
+}
+
+const Record& sicoob_file_header() {
+  static const Record r = file_header_756().with("cnab240 file header, sicoob", {
+      {  1,   3, lit("756")},
+      { 18,  32, sicoob_registration(14)},
+      { 73, 102, sicoob_company_name()},
+      {103, 132, ex(lit("SICOOB"))},                                    // X(30)
+      {164, 166, lit("081")},
+      {167, 171, lit("00000")},
+  });
+  return r;
+}
+
+const Record& sicoob_batch_header() {
+  static const Record r = batch_header_756().with("cnab240 batch header, sicoob", {
+      {  1,   3, lit("756")},
+      { 14,  16, lit("040")},
+      { 18,  33, sicoob_registration(15)},
+      { 74, 103, sicoob_company_name()},
+  });
+  return r;
+}
+
+const Record& sicoob_segment_p() {
+  static const Record r = segment_p_756().with("cnab240 segment P, sicoob", {
+      {  1,   3, lit("756")},
+      { 58,  58, nine(trimmed(col("CARTEIRA_IMPRESSAO")))},             // whole wallet, 9(1)
+      {119, 126, when(positive("PORCENTAGEM_MORA_MES"), nine(col("DATA_MULTA_240")), lit("00000000"))},
+      {127, 141, nine(col("PORCENTAGEM_MORA_MES"))},                    // 9(15)
+  });
+  return r;
+}
+
+const Record& sicoob_segment_q() {
+  static const Record r = segment_q().with("cnab240 segment Q, sicoob", {
+      {  1,   3, lit("756")},
+      {213, 232, when([](Context& ctx) {
+                        static const int id = col("NOSSO_NUMERO_BCOCORRESPONDENTE").column_id();
+                        return !ctx.text(id).empty();
+                      },
+                      nine(up(cut(col("NOSSO_NUMERO_BCOCORRESPONDENTE")))), blanks())},  // 9(20)
+  });
+  return r;
+}
+
+const Record& sicoob_segment_r() {
+  static const Record r = segment_r().with("cnab240 segment R, sicoob", {
+      {  1,   3, lit("756")},
+      { 66,  74, when(positive("PORCENTAGEM_MULTA"), concat({lit("2"), nine(col("DATA_MULTA_240"), 8)}),
+                      lit("000000000"))},
+  });
+  return r;
+}
+
+const Record& sicoob_batch_trailer() {
+  static const Record r = batch_trailer().with("cnab240 batch trailer, sicoob", {
+      {  1,   3, lit("756")},
+      // Three segments per title: the batch's records without its header and trailer.
+      { 18,  23, nine(rule([](Context& ctx, int, std::string& out) { out.append(std::to_string(ctx.record_number - 2)); }))},
+  });
+  return r;
+}
+
+const Record& sicoob_file_trailer() {
+  static const Record r = file_trailer().with("cnab240 file trailer, sicoob", {
+      {  1,   3, lit("756")},
+  });
+  return r;
+}
+
 const bool registered = register_records("cnab240", {
     &file_header(), &file_header_756(), &file_header_341(),
     &batch_header(), &batch_header_756(), &batch_header_341(),
@@ -381,6 +474,8 @@ const bool registered = register_records("cnab240", {
     &segment_q(), &segment_q_341(), &segment_r(),
     &batch_trailer(), &batch_trailer_1(), &batch_trailer_341(),
     &file_trailer(),
+    &sicoob_file_header(), &sicoob_batch_header(), &sicoob_segment_p(), &sicoob_segment_q(),
+    &sicoob_segment_r(), &sicoob_batch_trailer(), &sicoob_file_trailer(),
 });
 
 }  // namespace
@@ -402,18 +497,16 @@ const Cnab240Records& cnab240_records(std::int64_t bank) {
   }
 }
 
-void write(RemittanceRequest& request, Session&) {
-  static const int banco_remessa = col("CODIGO_BANCO_REMESSA").column_id();
-  Generation g(request);
-  const int index = g.layout_index();
-  if (index != kLayoutCnab240Febraban && index != kLayoutCnab400) {
-    g.refuse("Layout não disponível para o Banco informado.");
-    return g.close();
-  }
+const Cnab240Records& sicoob_records() {
+  static const Cnab240Records sicoob{&sicoob_file_header(), &sicoob_batch_header(), &sicoob_segment_p(),
+                                     &sicoob_segment_q(), &sicoob_segment_r(), &sicoob_batch_trailer(),
+                                     &sicoob_file_trailer()};
+  return sicoob;
+}
+
+void write_file(Generation& g, const Cnab240Records& r, int layout_index) {
   (void)registered;
-  g.ctx.set_value("layout_index", std::to_string(index));
-  // The remittance's bank is the same on every row; the first row's chooses the records.
-  const Cnab240Records& r = cnab240_records(g.ctx.integer(banco_remessa));
+  g.ctx.set_value("layout_index", std::to_string(layout_index));
   g.write_unnumbered(*r.file_header);
   g.write(*r.batch_header);  // the batch count starts at 1
   for (; !g.rows.eof(); g.rows.next()) {
@@ -424,6 +517,18 @@ void write(RemittanceRequest& request, Session&) {
   g.rows.first();
   g.write(*r.batch_trailer);
   g.write_unnumbered(*r.file_trailer);
+}
+
+void write(RemittanceRequest& request, Session&) {
+  static const int banco_remessa = col("CODIGO_BANCO_REMESSA").column_id();
+  Generation g(request);
+  const int index = g.layout_index();
+  if (index != kLayoutCnab240Febraban && index != kLayoutCnab400) {
+    g.refuse("Layout não disponível para o Banco informado.");
+    return g.close();
+  }
+  // The remittance's bank is the same on every row; the first row's chooses the records.
+  write_file(g, cnab240_records(g.ctx.integer(banco_remessa)), index);
   g.close();
 }
 

@@ -6,6 +6,10 @@
 #include "remessa/layout/record.h"
 #include "session/session.h"
 
+namespace cobranca::layout {
+class Generation;
+}
+
 namespace cobranca::remessa::cnab240 {
 
 // The records of one remittance bank's CNAB 240 file.
@@ -20,6 +24,14 @@ struct Cnab240Records {
 };
 // Banco do Brasil (1), Sicoob (756), Itaú (341), or the common form for any other bank.
 const Cnab240Records& cnab240_records(std::int64_t bank);
+
+// Sicoob's own CNAB 240 (the sicoob export at layout index 0): the records of bank 756 with
+// Sicoob's differences.
+const Cnab240Records& sicoob_records();
+
+// Writes the whole file with the records: file header, batch header, segments P, Q and R per
+// row, batch trailer, file trailer. The layout index (0 or 1) chooses the account block.
+void write_file(layout::Generation& g, const Cnab240Records& records, int layout_index);
 
 void write(RemittanceRequest& request, Session& session);
 void write_correspondente_autbank(RemittanceRequest& request, Session& session);

@@ -55,6 +55,24 @@ INSERT INTO QUIBA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA,
    '2027-01-05', 2),
   (1003, 1, 503, '000125-1', 10, 1, NULL, '2026-12-02', '2027-01-20', 74.35, 74.35, 237, NULL, 0);
 
+-- Boleto message templates (Caixa 738, Sicredi 748), the demo titles' agent and their links to
+-- a sales invoice and an order.
+INSERT INTO QUIBA_FIN.BANCO (CODIGO_BANCO, NOME, OBSERVACAO_BOLETO) VALUES
+  (738, 'MODELO DE MENSAGEM CAIXA',
+   'NF <numero nota> / Pedido <numero pedido> / Cliente <codigo cliente> / Representante <codigo agente>.' ||
+   '<valor abatimento>' || char(13) || char(10) ||
+   'Após o vencimento cobrar multa de 2% e juros de 0,033% ao dia. Não receber após 30 dias.'),
+  (748, 'MODELO DE MENSAGEM SICREDI',
+   'Pedido <numero pedido> - NF <numero nota>' || char(13) || char(10) ||
+   'Cliente <codigo cliente>, representante <codigo agente>.<valor abatimento>' || char(13) || char(10) ||
+   'Após o vencimento cobrar multa de 2% e juros de mora de 0,033% ao dia; não receber após 30 dias do vencimento.');
+UPDATE QUIBA_FIN.TITULO_RECEBER SET CODIGO_REPRESENTANTE = 12 WHERE SEQUENCIAL_TITULO_RECEBER IN (1001, 1002);
+INSERT INTO QUIBA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, NOTA_SAIDA) VALUES (1, 4501), (2, 4502);
+INSERT INTO quiba_ven.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO) VALUES (1, 88001);
+INSERT INTO QUIBA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA,
+                                                     SEQUENCIAL_PEDIDO) VALUES
+  (1001, 1, 1), (1002, 2, NULL);
+
 -- Forms and search dialog: the demo company's logo (a 64 x 24 PNG).
 INSERT INTO QUIBA_FIS.EMPRESA (CODIGO_EMPRESA, LOGOTIPO) VALUES
   (1, X'89504E470D0A1A0A0000000D4948445200000040000000180802000000C5D66C13000000394944415478DAEDD5C10900300C03318FDECD9B2542C145260BE893CB2D5F00001601C9A9380000805F013A00A0C4BE10000080120B19C0D30D73966686432443650000000049454E44AE426082');

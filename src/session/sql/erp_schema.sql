@@ -286,18 +286,24 @@ CREATE INDEX QUIBA_FIN.IX_CONTA_CORRENTE_AGENCIA ON CONTA_CORRENTE (SEQUENCIAL_A
 --   NUMERO_TITULO_BRADESCO(portfolio, number)   the 11-digit number the bank writes in its files:
 --       a portfolio written before '/' and a check digit written after the last '-' are dropped,
 --       then digits, fill 11 (the portfolio enters only the check digit, which returns omit)
---   NUMERO_TITULO_BRASIL(number, agreement length)   digits, fill 17 for 7-digit agreements,
---       else fill 11
+--   NUMERO_TITULO_BRASIL(number, agreement length)   digits, fill 17 for agreements of 7
+--       characters or more, else fill 11
 --   NUMERO_TITULO_BANCO_CEF(portfolio, number, CobreBemX)   with CobreBemX ('S') digits fill 17;
 --       else the portfolio's digits fill 2 followed by the digits fill 15
 --   NUMERO_TITULO_HSBC(number)          digits, fill 11
---   NUMERO_TITULO_BICBANCO(agency, number)   agency digits fill 4, then digits fill 7
---   NUMERO_TITULO_UNIBANCO(number)      digits, fill 14
---   NUMERO_TITULO_SAFRA(number)         digits, fill 9
+--   NUMERO_TITULO_BICBANCO(agency, number)   digits, fill 7 (the agency is not used; the title
+--       search puts '0' in front: the 8 digits of the BIC return)
+--   NUMERO_TITULO_UNIBANCO(number)      digits, fill 10
+--   NUMERO_TITULO_SAFRA(number)         digits, fill 8
 --   NUMERO_TITULO_CITIBANK(number)      digits, fill 12
 --   NUMERO_TITULO_SANTANDER(number)     digits, fill 8
---   NUMERO_TITULO_RURAL(identification, last 7 of number)   identification digits followed by
---       the 7 characters' digits, fill 7
+--   NUMERO_TITULO_RURAL(identification, last 7 of number)   the 7 characters' digits, fill 7
+--       (the identification is not used)
+-- Each gives the number as wide as the field of its bank's return file, so that the title
+-- search finds it; a remittance zero-fills it to its own field. Banks that borrow the Bradesco
+-- function keep its 11 digits filled to their return's field: Voiter (653) and Daycoval (707,
+-- with the portfolio's variation) 8, Cruzeiro do Sul (229) 12, Rendimento (633) 13, Sifra (348,
+-- with the print code) 15; Sofisa (637) fills the HSBC number to 13.
 --   NUMERO_TITULO_SICREDI(agency, post, beneficiary, number)   digits fill 8 followed by the
 --       modulo-11 check digit (weights 2 to 9 from the right) of agency fill 4, post fill 2,
 --       beneficiary fill 5 and those 8 digits; 11 minus the remainder, 0 when above 9
@@ -383,6 +389,44 @@ BEGIN
          IDENTIFICACAO_EMPRESA_VALOR = COBRANCA_DIGITS_VALUE(NEW.IDENTIFICACAO_EMPRESA_COBRANCA)
    WHERE SEQUENCIAL_CONTA_CORRENTE = NEW.SEQUENCIAL_CONTA_CORRENTE;
 END;
+
+-- Boleto messages of receivable titles (Banco Paulista's message record): one row per message
+-- composed for a title; the remittance takes the newest (DATA_CRIACAO). MENSAGEM_COMPLETA holds
+-- the whole text, its lines separated by line breaks; LINHA_INSTRUCAO_1..8 the lines as
+-- composed.
+CREATE TABLE QUIBA_FIN.TITULO_RECEBER_BOLETO (
+  SEQUENCIAL_TITULO_RECEBER_BOLETO INTEGER PRIMARY KEY,
+  SEQUENCIAL_TITULO_RECEBER INTEGER NOT NULL,
+  DATA_CRIACAO DATE,
+  MENSAGEM_COMPLETA TEXT,
+  LINHA_INSTRUCAO_1 TEXT,
+  LINHA_INSTRUCAO_2 TEXT,
+  LINHA_INSTRUCAO_3 TEXT,
+  LINHA_INSTRUCAO_4 TEXT,
+  LINHA_INSTRUCAO_5 TEXT,
+  LINHA_INSTRUCAO_6 TEXT,
+  LINHA_INSTRUCAO_7 TEXT,
+  LINHA_INSTRUCAO_8 TEXT
+);
+CREATE INDEX QUIBA_FIN.IX_TITULO_RECEBER_BOLETO_TITULO ON TITULO_RECEBER_BOLETO (SEQUENCIAL_TITULO_RECEBER);
+-- Boleto message template (Caixa and Sicredi remittances): the template text of a bank, the
+-- title's agent, and the links of a title to its sales invoices and orders.
+ALTER TABLE QUIBA_FIN.BANCO ADD COLUMN OBSERVACAO_BOLETO TEXT;
+ALTER TABLE QUIBA_FIN.TITULO_RECEBER ADD COLUMN CODIGO_REPRESENTANTE INTEGER;
+CREATE TABLE QUIBA_FIN.RELACIONAMENTO_TITULO_RECEBER (
+  SEQUENCIAL_TITULO_RECEBER INTEGER NOT NULL,
+  SEQUENCIAL_NOTA_SAIDA INTEGER,
+  SEQUENCIAL_PEDIDO INTEGER
+);
+CREATE INDEX QUIBA_FIN.IX_RELACIONAMENTO_TITULO ON RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER);
+CREATE TABLE QUIBA_MAT.NOTA_SAIDA (
+  SEQUENCIAL_NOTA_SAIDA INTEGER PRIMARY KEY,
+  NOTA_SAIDA INTEGER
+);
+CREATE TABLE quiba_ven.PEDIDO (
+  SEQUENCIAL_PEDIDO INTEGER PRIMARY KEY,
+  NUMERO_PEDIDO INTEGER
+);
 
 -- Forms and search dialog: fiscal data of the companies, with the logo printed on reports
 -- (an image file's bytes: PNG, JPEG or BMP).
