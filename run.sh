@@ -11,6 +11,9 @@ PACKAGES=(build-essential cmake pkg-config libsqlite3-dev nlohmann-json3-dev lib
           libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation)
 
+# Customer-occurrences report: PDF pages read back in its tests, and the Arial-compatible face.
+PACKAGES+=(qt6-base-dev poppler-utils fonts-liberation)
+
 install_missing() {
   local missing=()
   for p in "${PACKAGES[@]}"; do

@@ -80,6 +80,9 @@ set(COBRANCA_CORE_SOURCES
   src/retorno/safra_daycoval.cpp
   # forms: the search dialog's helpers (no toolkit)
   src/library/search_helpers.cpp
+  # customer-occurrences report (query, filters, clock check) and the dataset-to-JSON maps
+  src/library/ocorrencias_cliente.cpp
+  src/library/dados_para_json.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp
@@ -92,6 +95,8 @@ set(COBRANCA_HOST_SOURCES
   src/host/commands.cpp
   src/host/return_screen.cpp
   src/host/retorno_command.cpp
+  # customer-occurrences report command
+  src/host/report_command.cpp
 )
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
@@ -106,5 +111,10 @@ set(COBRANCA_FORMS_SOURCES
   src/forms/preview.cpp
   src/forms/search_dialog.cpp
   src/forms/search_command.cpp
+  # customer-occurrences report: its pages, form, command and export
+  src/forms/ocorrencias_report.cpp
+  src/forms/ocorrencias_cliente_form.cpp
+  src/forms/ocorrencias_command.cpp
+  src/forms/ocorrencias_export.cpp
 )
 list(TRANSFORM COBRANCA_FORMS_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

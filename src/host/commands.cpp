@@ -11,6 +11,7 @@
 #include "host/console_ui.h"
 #include "host/erp_database.h"
 #include "host/request_file.h"
+#include "host/report_command.h"
 #include "host/retorno_command.h"
 #include "library/layouts.h"
 #include "library/library.h"
@@ -179,6 +180,8 @@ int run_cli(int argc, char** argv) {
                       "layout index of rgLayout: 0 CNAB240 Febraban, 1 CNAB 400, 2 CNAB 444, 3 CNAB240 Autbank");
 
   RetornoCommand retorno(app);
+  // FIN102, the customer-occurrences report
+  ReportCommand report(app);
 
   forms::SearchCommand so;
   std::string search_db, search_value;
@@ -220,6 +223,7 @@ int run_cli(int argc, char** argv) {
       if (*value_option) so.value = search_value;
       return cmd_search(so, search_db, g);
     }
+    if (report.chosen()) return report.run(g.db, g.company);
   } catch (const InputError& e) {
     std::cerr << "cobranca: " << e.what() << "\n";
     return kExitBadInput;

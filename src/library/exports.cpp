@@ -6,6 +6,10 @@
 #include <string>
 
 #include "common/errors.h"
+#include "library/dados_para_json.h"
+#ifdef COBRANCA_HAVE_FORMS
+#include "forms/ocorrencias_export.h"
+#endif
 #include "library/library.h"
 #include "library/routines.h"
 
@@ -36,7 +40,11 @@ __attribute__((constructor)) void library_start() {
     cobranca::Library::global();
   } catch (...) {
   }
+  // The dataset-to-JSON maps live from load to unload.
+  cobranca::CriaMapasDeDadosParaJSON();
 }
+
+__attribute__((destructor)) void library_stop() { cobranca::LiberaMapasDeDadosParaJSON(); }
 
 }  // namespace
 
@@ -57,6 +65,17 @@ int LibExit(void) {
 }
 
 const char* cobranca_last_error(void) { return g_last_error.c_str(); }
+
+int Ex_F_ROcorrenciasCliente(void*, bool modal) {
+  return guarded([&] {
+#ifdef COBRANCA_HAVE_FORMS
+    cobranca::forms::AbreOcorrenciasCliente(modal);
+#else
+    (void)modal;
+    throw cobranca::InputError("this build has no forms (Qt 6 was not found when it was built)");
+#endif
+  });
+}
 
 #define REMESSA(suffix, institution, routine)                                                   \
   COBRANCA_EXPORT int ex_gera_remessa_cobranca_##suffix(cobranca::RemittanceRequest** request) { \

@@ -6,6 +6,8 @@
 // its own message box, and the host shows nothing more.
 #pragma once
 
+#include <stdbool.h>
+
 #ifdef __cplusplus
 namespace cobranca {
 class RemittanceRequest;
@@ -24,6 +26,9 @@ COBRANCA_EXPORT int DBSyncXE(void* reserved1, void* reserved2, const char* conne
 COBRANCA_EXPORT int SetEmpresa(double company);
 COBRANCA_EXPORT int LibExit(void);
 COBRANCA_EXPORT const char* cobranca_last_error(void);
+// Opens the customer-occurrences report form (FIN102); `reserved` is not used. Fails with a
+// message when this build has no forms or no display is available.
+COBRANCA_EXPORT int Ex_F_ROcorrenciasCliente(void* reserved, bool modal);
 
 #ifdef __cplusplus
 }

@@ -4,20 +4,6 @@
 
 namespace cobranca {
 
-std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement) {
-  if (find.empty()) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (std::size_t at = text.find(find); at != std::string_view::npos; at = text.find(find, from)) {
-    out.append(text.substr(from, at - from));
-    out.append(replacement);
-    from = at + find.size();
-  }
-  out.append(text.substr(from));
-  return out;
-}
-
 bool CheckPeriod(Ui& ui, const std::function<void()>& focus_start, const std::function<void()>& focus_end,
                  double start, double end) {
   auto refuse = [&](std::string_view text, const std::function<void()>& focus) {

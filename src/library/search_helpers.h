@@ -6,14 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/search_helpers.h"
 #include "library/ui.h"
 #include "session/database.h"
 
 namespace cobranca {
 
-// Replaces every occurrence of `find` in `text` by `replacement`, left to right, case-sensitive,
-// never rescanning inserted text. An empty `find` leaves the text unchanged.
-std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement);
+// ReplaceAll is the shared text helper of common/search_helpers.h.
 
 // Validates a date pair given as day numbers (0 or less: empty). On a problem shows the warning,
 // focuses the box named by the rule (when a focus action is given) and answers false.

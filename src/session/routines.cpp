@@ -97,6 +97,40 @@ void install_session_routines(SqliteDatabase& db) {
                          if (remainder == 1) return Value(std::string("P"));
                          return Value(std::to_string(11 - remainder));
                        });
+  // Customer-occurrences report: the ERP's document formatting functions and the date part of
+  // a date. A document is its digits, zero-filled in front to 14 (CNPJ, "99.999.999/9999-99")
+  // or 11 (CPF, "999.999.999-99"); longer digit strings come back as their digits. Null for null.
+  const auto format_document = [](const Value& v, std::size_t width,
+                                  std::initializer_list<std::pair<std::size_t, char>> marks) -> Value {
+    if (is_null(v)) return Value();
+    std::string digits;
+    for (char ch : value_text(v))
+      if (ch >= '0' && ch <= '9') digits.push_back(ch);
+    if (digits.size() > width) return Value(digits);
+    digits.insert(0, width - digits.size(), '0');
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      for (const auto& [pos, mark] : marks)
+        if (pos == i) out.push_back(mark);
+      out.push_back(digits[i]);
+    }
+    return Value(out);
+  };
+  db.register_function("QUIBA.FORMATA_CNPJ", 1,
+                       [format_document](SqliteDatabase&, const std::vector<Value>& a) -> Value {
+                         return format_document(a[0], 14, {{2, '.'}, {5, '.'}, {8, '/'}, {12, '-'}});
+                       });
+  db.register_function("QUIBA.FORMATA_CPF", 1,
+                       [format_document](SqliteDatabase&, const std::vector<Value>& a) -> Value {
+                         return format_document(a[0], 11, {{3, '.'}, {6, '.'}, {9, '-'}});
+                       });
+  // TRUNC(date): the date at midnight; null for null or a text that is not a date.
+  db.register_function("TRUNC", 1, [](SqliteDatabase&, const std::vector<Value>& a) -> Value {
+    if (const auto* t = std::get_if<DateTime>(&a[0])) return t->date_only();
+    if (const auto* s = std::get_if<std::string>(&a[0]))
+      if (auto d = DateTime::parse_iso(*s)) return d->date_only();
+    return Value();
+  });
 }
 
 void install_routines(SqliteDatabase& db) {

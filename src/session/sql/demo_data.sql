@@ -72,6 +72,36 @@ INSERT INTO quiba_ven.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO) VALUES (1, 88001
 INSERT INTO QUIBA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA,
                                                      SEQUENCIAL_PEDIDO) VALUES
   (1001, 1, 1), (1002, 2, NULL);
+
 -- Forms and search dialog: the demo company's logo (a 64 x 24 PNG).
 INSERT INTO QUIBA_FIS.EMPRESA (CODIGO_EMPRESA, LOGOTIPO) VALUES
   (1, X'89504E470D0A1A0A0000000D4948445200000040000000180802000000C5D66C13000000394944415478DAEDD5C10900300C03318FDECD9B2542C145260BE893CB2D5F00001601C9A9380000805F013A00A0C4BE10000080120B19C0D30D73966686432443650000000049454E44AE426082');
+
+-- Customer-occurrences report: customers, Boa Vista motives, bureau occurrences in December 2026
+-- and one Boa Vista return whose items produced the 'B' occurrences (one of them blocked).
+INSERT INTO QUIBA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, TIPO_PESSOA, CGC) VALUES
+  (501, 'Comercial Andrade Ltda', 'J', '12345678000195'),
+  (502, 'Distribuidora Boa Esperança S/A', 'J', '98765432000110'),
+  (503, 'Maria José da Conceição', 'F', '12345678909');
+INSERT INTO QUIBA_FIN.MOTIVO_OCORRENCIA_SCPC_BV VALUES
+  (1, 'Consulta de crédito'), (2, 'Restrição financeira'), (3, 'Cheque sem fundos');
+INSERT INTO QUIBA_FIN.OCORRENCIA_CLIENTE (SEQUENCIAL_OCORRENCIA_CLIENTE, CODIGO_CLIENTE, DATA,
+                                          DATA_CRIACAO, USUARIO, TIPO_OCORRENCIA, TIPO_CONSULTA,
+                                          BV_MOTIVO_OCORRENCIA, HISTORICO) VALUES
+  (1, 501, '2026-12-01', '2026-12-01 09:12:00', 'ANA', 'C', 'B', 1,
+   'Consulta SCPC Boa Vista sem restrições. Limite de crédito mantido.'),
+  (2, 501, '2026-12-03', '2026-12-03 14:40:00', 'ANA', 'C', 'E', NULL,
+   'Consulta Serasa para renovação de cadastro.'),
+  (3, 502, '2026-12-02', '2026-12-02 10:05:00', 'CARLOS', 'B', 'B', 2,
+   'Retorno SCPC Boa Vista com restrição financeira de R$ 12.480,00 registrada por instituição '
+   || 'bancária em 18/11/2026. Cliente bloqueado para novas vendas a prazo até a regularização; '
+   || 'o departamento de crédito deve ser consultado antes de liberar qualquer pedido.'),
+  (4, 502, '2026-12-05', '2026-12-05 16:30:00', 'CARLOS', 'C', 'P', NULL,
+   'Consulta SPC: nada consta.'),
+  (5, 503, '2026-12-04 08:55:00', '2026-12-04 08:55:00', 'BEATRIZ', 'C', 'Z', NULL,
+   'Situação cadastral na Sefaz: habilitada.'),
+  (6, 503, '2026-12-04', '2026-12-04 09:20:00', 'BEATRIZ', 'C', 'O', NULL,
+   'Referência comercial por telefone.');
+INSERT INTO QUIBA_FIN.RETORNO_BOA_VISTA VALUES (1, '2026-12-02', 'BV20261202.RET');
+INSERT INTO QUIBA_FIN.ITEM_RETORNO_BOA_VISTA VALUES (1, 1, 501, 'A'), (2, 1, 502, 'D');
+INSERT INTO QUIBA_FIN.ITEM_BOA_VISTA_INTEGRACAO VALUES (1, 1, 1, NULL), (2, 2, 3, 77);
