@@ -8,11 +8,8 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 PACKAGES=(build-essential cmake pkg-config libsqlite3-dev nlohmann-json3-dev libcsv-dev libcli11-dev
-          libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation)
-
-# Customer-occurrences report: PDF pages read back in its tests, and the Arial-compatible face.
-PACKAGES+=(qt6-base-dev poppler-utils fonts-liberation)
+          libgtest-dev libgmock-dev libbenchmark-dev file
+          qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation poppler-utils)
 
 install_missing() {
   local missing=()

@@ -16,6 +16,11 @@ class ReturnRequest;
 #define COBRANCA_REMITTANCE_REQUEST cobranca::RemittanceRequest
 #define COBRANCA_RETURN_REQUEST cobranca::ReturnRequest
 extern "C" {
+#else
+struct cobranca_RemittanceRequest;
+struct cobranca_ReturnRequest;
+#define COBRANCA_REMITTANCE_REQUEST struct cobranca_RemittanceRequest
+#define COBRANCA_RETURN_REQUEST struct cobranca_ReturnRequest
 #endif
 
 #define COBRANCA_EXPORT __attribute__((visibility("default")))
@@ -29,6 +34,16 @@ COBRANCA_EXPORT const char* cobranca_last_error(void);
 // Opens the customer-occurrences report form (FIN102); `reserved` is not used. Fails with a
 // message when this build has no forms or no display is available.
 COBRANCA_EXPORT int Ex_F_ROcorrenciasCliente(void* reserved, bool modal);
+
+// The bank exports, one pair per layout suffix, looked up by name (dlsym):
+//   int ex_gera_remessa_cobranca_<suffix>(RemittanceRequest** request);
+//   int ex_importa_retorno_cobranca_<suffix>(ReturnRequest** request);
+typedef int (*cobranca_remessa_export)(COBRANCA_REMITTANCE_REQUEST** request);
+typedef int (*cobranca_retorno_export)(COBRANCA_RETURN_REQUEST** request);
+typedef int (*cobranca_dbsync_export)(void* reserved1, void* reserved2, const char* connection_block);
+typedef int (*cobranca_set_empresa_export)(double company);
+typedef int (*cobranca_lib_exit_export)(void);
+typedef const char* (*cobranca_last_error_export)(void);
 
 #ifdef __cplusplus
 }
