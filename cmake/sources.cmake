@@ -78,6 +78,8 @@ set(COBRANCA_HOST_SOURCES
   src/host/commands.cpp
   src/host/return_screen.cpp
   src/host/retorno_command.cpp
+  # rows read while the records are written (--rows)
+  src/host/row_stream.cpp
 )
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
