@@ -7,6 +7,9 @@
 // after walking (trailers that read TOTAL_LINHAS) finds it without a re-read; walking on from
 // there re-reads the file after the first block.
 //
+// A text read stays valid while the walk is on the same row only (the block's memory is reused
+// once the walk has left it).
+//
 // The cells read exactly as TextTable loaded by load_rows_csv reads them: the same parser
 // settings, header rules, column checks and error messages; only the moment an error of a later
 // row shows differs (when the generator reaches it, before that row's record).
