@@ -1,10 +1,14 @@
 // Remittance generation: the Bradesco generator over in-memory datasets of growing size.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 #include "host/console_ui.h"
 #include "host/request_file.h"
+#include "host/row_stream.h"
 #include "library/layouts.h"
 #include "remessa_rows.h"
 #include "session/session.h"
@@ -40,6 +44,59 @@ void BM_BradescoRemittance(benchmark::State& state) {
       static_cast<double>(screen->ensure("qryRemessaCNAB400").memory_bytes()) / 1e6;
 }
 BENCHMARK(BM_BradescoRemittance)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// From a CSV file: the rows streamed while the records are written, or loaded whole first.
+const std::string& rows_file(std::size_t n) {
+  static std::map<std::size_t, std::string> files;
+  auto& path = files[n];
+  if (path.empty()) {
+    path = (std::filesystem::temp_directory_path() / ("cobranca-bench-" + std::to_string(n) + ".csv")).string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::string line;
+    for (const auto& c : remessa_columns()) line += (line.empty() ? "" : ",") + c;
+    line += "\r\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto row = remessa_row(i, n);
+      for (std::size_t c = 0; c < row.size(); ++c) line += (c ? "," : "") + row[c];
+      line += "\r\n";
+      if (line.size() > (1 << 20)) {
+        std::fwrite(line.data(), 1, line.size(), f);
+        line.clear();
+      }
+    }
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+void csv_remittance(benchmark::State& state, bool streamed) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string& path = rows_file(n);
+  host::RecordingUi ui;
+  Session session(Settings{});
+  const auto* layout = find_remittance_layout("bradesco");
+  for (auto _ : state) {
+    host::RemittanceScreen screen;
+    screen.output_file = "/dev/null";
+    screen.user_interface = &ui;
+    const auto columns = host::declared_columns("qryRemessaCNAB400");
+    if (streamed) {
+      screen.streamed = std::make_unique<host::CsvRowStream>(path, "qryRemessaCNAB400", columns);
+    } else {
+      auto& t = screen.datasets["qryRemessaCNAB400"];
+      t = std::make_unique<host::TextTable>("qryRemessaCNAB400", columns);
+      host::load_rows_csv(path, *t);
+    }
+    layout->routine(screen, session);
+  }
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+void BM_CsvStreamed(benchmark::State& state) { csv_remittance(state, true); }
+void BM_CsvLoadedWhole(benchmark::State& state) { csv_remittance(state, false); }
+BENCHMARK(BM_CsvStreamed)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CsvLoadedWhole)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace cobranca::bench

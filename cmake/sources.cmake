@@ -97,6 +97,8 @@ set(COBRANCA_HOST_SOURCES
   src/host/retorno_command.cpp
   # customer-occurrences report command
   src/host/report_command.cpp
+  # rows read while the records are written (--rows)
+  src/host/row_stream.cpp
 )
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

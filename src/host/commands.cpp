@@ -1,7 +1,10 @@
 #include "host/commands.h"
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +15,7 @@
 #include "host/erp_database.h"
 #include "host/request_file.h"
 #include "host/report_command.h"
+#include "host/row_stream.h"
 #include "host/retorno_command.h"
 #include "library/layouts.h"
 #include "library/library.h"
@@ -77,9 +81,40 @@ int cmd_layouts() {
   return kExitOk;
 }
 
+// Rows written so far, on a terminal only and once the run has lasted more than a moment.
+class RowProgress {
+ public:
+  RowProgress() : tty_(isatty(fileno(stderr)) != 0), start_(std::chrono::steady_clock::now()) {}
+  ~RowProgress() { done(); }
+  RowProgress(const RowProgress&) = delete;
+  RowProgress& operator=(const RowProgress&) = delete;
+  void show(std::size_t rows, std::optional<std::size_t> total) {
+    if (!tty_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::milliseconds(500) || now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    if (total)
+      std::fprintf(stderr, "\rremessa: %zu/%zu rows", rows, *total);
+    else
+      std::fprintf(stderr, "\rremessa: %zu rows", rows);
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  void done() {
+    if (shown_) std::fputc('\n', stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool tty_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_, last_;
+};
+
 struct RemessaOptions {
   std::string layout, request, output, rows, db;
   int layout_index = -1;
+  bool rows_in_memory = false;
 };
 
 int cmd_remessa(const RemessaOptions& o, const GlobalOptions& g) {
@@ -89,11 +124,20 @@ int cmd_remessa(const RemessaOptions& o, const GlobalOptions& g) {
     throw InputError("a request file or --rows is needed");
   RemittanceScreen screen;
   if (!o.request.empty()) load_request_json(o.request, screen);
-  if (!o.rows.empty()) {
+  CsvRowStream* stream = nullptr;
+  if (!o.rows.empty() && o.rows_in_memory) {
     auto& t = screen.datasets["qryRemessaCNAB400"];
     t = std::make_unique<TextTable>("qryRemessaCNAB400", declared_columns("qryRemessaCNAB400"));
     load_rows_csv(o.rows, *t);
+  } else if (!o.rows.empty()) {
+    // The rows are read while the records are written; the request's own rows give way.
+    std::erase_if(screen.datasets, [](const auto& d) { return iequals(d.first, "qryRemessaCNAB400"); });
+    auto rows = std::make_unique<CsvRowStream>(o.rows, "qryRemessaCNAB400", declared_columns("qryRemessaCNAB400"));
+    stream = rows.get();
+    screen.streamed = std::move(rows);
   }
+  RowProgress progress;
+  if (stream) stream->on_progress([&](std::size_t rows) { progress.show(rows, stream->known_row_count()); });
   if (o.layout_index >= 0) screen.layout = o.layout_index;
   screen.output_file = o.output;
   ConsoleUi ui;
@@ -104,9 +148,21 @@ int cmd_remessa(const RemessaOptions& o, const GlobalOptions& g) {
   connect(session, with_db);
   try {
     layout->routine(screen, session);
+    progress.done();
   } catch (const SilentAbort&) {
+    progress.done();
     return kExitRefused;
+  } catch (const InputError&) {
+    progress.done();
+    // A row of the file that cannot be read ends the run: the records before it are no
+    // remittance either.
+    if (stream && stream->failed()) {
+      std::error_code ignored;
+      std::filesystem::remove(o.output, ignored);
+    }
+    throw;
   } catch (const NotConnected&) {
+    progress.done();
     // What was written before the first query is not a remittance: take it away.
     std::error_code ignored;
     std::filesystem::remove(o.output, ignored);
@@ -176,6 +232,8 @@ int run_cli(int argc, char** argv) {
   remessa->add_option("-o,--output", ro.output, "remittance file to write")->required();
   remessa->add_option("--db", ro.db, "ERP database file, for the layouts that read it (message template, titles)");
   remessa->add_option("--rows", ro.rows, "CSV file with the rows of qryRemessaCNAB400 (header row)");
+  // Loads the whole CSV before the first record (the former way; kept for comparisons).
+  remessa->add_flag("--rows-in-memory", ro.rows_in_memory, "")->group("");
   remessa->add_option("--layout-index", ro.layout_index,
                       "layout index of rgLayout: 0 CNAB240 Febraban, 1 CNAB 400, 2 CNAB 444, 3 CNAB240 Autbank");
 

@@ -155,6 +155,16 @@ void TextTable::reserve(std::size_t text_bytes, std::size_t rows) {
   ends_.reserve(rows * std::max<std::size_t>(slots_, 1));
 }
 
+void TextTable::clear_rows() {
+  arena_.clear();
+  row_start_.clear();
+  ends_.clear();
+  building_cell_ = 0;
+  filtered_ = false;
+  visible_.clear();
+  cursor_ = 0;
+}
+
 std::size_t TextTable::memory_bytes() const {
   return arena_.capacity() + ends_.capacity() * sizeof(std::uint32_t) +
          row_start_.capacity() * sizeof(std::uint64_t);

@@ -74,6 +74,9 @@ class TextTable : public Dataset {
   std::size_t memory_bytes() const;
   // Room for about this many text bytes and rows, so that loading does not reallocate.
   void reserve(std::size_t text_bytes, std::size_t rows);
+  // Drops every row, keeping the columns and the memory (blocks of a streamed input).
+  void clear_rows();
+  std::size_t text_bytes() const { return arena_.size(); }
 
  private:
   static constexpr std::uint32_t kNull = 0x80000000u;

@@ -65,6 +65,7 @@ std::vector<std::string> declared_columns(std::string_view dataset) {
 }
 
 Dataset& RemittanceScreen::dataset(std::string_view name) {
+  if (streamed && iequals(streamed->name(), name)) return *streamed;
   for (auto& [n, d] : datasets)
     if (iequals(n, name)) return *d;
   // The screen always has its queries, empty or not.

@@ -22,6 +22,9 @@ std::vector<std::string> declared_columns(std::string_view dataset);
 
 struct RemittanceScreen : RemittanceRequest {
   std::map<std::string, std::unique_ptr<TextTable>, std::less<>> datasets;
+  // A dataset read as the generator walks it (--rows); it takes the place of the one of its
+  // name in datasets.
+  std::unique_ptr<Dataset> streamed;
   int layout = 1;
   std::string output_file;
   Ui* user_interface = nullptr;
