@@ -172,7 +172,7 @@ void TF_ROcorrenciasCliente::FormShow() {
 
 void TF_ROcorrenciasCliente::btnClienteClick() {
   EdtCodigoCliente->setFocus();
-  const Value v = F_PesquisaGlobal7(session_.db())
+  const Value v = F_PesquisaGlobal7()
                       .Open(q(ocorrencias::kPesquisaClienteSql), 1, 2, 1, pgStyle::pgWordSearch, QString());
   if (is_null(v)) return;
   EdtCodigoCliente->setText(QString::fromStdString(value_text(v)));
