@@ -61,6 +61,10 @@ set(COBRANCA_CORE_SOURCES
   src/retorno/mid_banks.cpp
   src/retorno/votorantim_ubs.cpp
   src/retorno/rural_banestes_paulista.cpp
+  # file tools: reading remittances back through the field tables, return descriptions
+  src/remessa/layout/inspect.cpp
+  src/retorno/explain.cpp
+  src/retorno/descriptions.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp
@@ -73,6 +77,8 @@ set(COBRANCA_HOST_SOURCES
   src/host/commands.cpp
   src/host/return_screen.cpp
   src/host/retorno_command.cpp
+  # file tools: validate, dump, explain
+  src/host/inspect_command.cpp
 )
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

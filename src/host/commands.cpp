@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "host/console_ui.h"
 #include "host/erp_database.h"
+#include "host/inspect_command.h"
 #include "host/request_file.h"
 #include "host/retorno_command.h"
 #include "library/layouts.h"
@@ -161,6 +162,7 @@ int run_cli(int argc, char** argv) {
                       "layout index of rgLayout: 0 CNAB240 Febraban, 1 CNAB 400, 2 CNAB 444, 3 CNAB240 Autbank");
 
   RetornoCommand retorno(app);
+  InspectCommands inspect(app);
 
   try {
     app.parse(argc, argv);
@@ -182,6 +184,7 @@ int run_cli(int argc, char** argv) {
     }
     if (*remessa) return cmd_remessa(ro, g);
     if (retorno.chosen()) return retorno.run(g.db, g.company, g.log_dir);
+    if (inspect.chosen()) return inspect.run(g.db, g.company);
   } catch (const InputError& e) {
     std::cerr << "cobranca: " << e.what() << "\n";
     return kExitBadInput;

@@ -25,6 +25,7 @@ class RetornoCommand {
   std::optional<std::int64_t> bank_, account_, log_id_;
   int layout_index_ = 1;
   bool save_ = false;
+  bool tolerant_ = false;
 };
 
 }  // namespace cobranca::host
