@@ -3,6 +3,8 @@
 # occurrence and its motives explained from the demo database.
 echo
 echo "== validate every remittance written"
+"$CLI" validate bradesco "$OUT/CB151201.REM" > "$OUT/validate-bradesco.txt"
+tail -n 1 "$OUT/validate-bradesco.txt"
 for rem in "$OUT"/*.rem; do
   layout=$(basename "$rem" .rem)
   "$CLI" validate "$layout" "$rem" > "$OUT/validate-$layout.txt"
@@ -10,7 +12,7 @@ for rem in "$OUT"/*.rem; do
 done
 echo
 echo "== dump: the Bradesco remittance's header"
-head -c 402 "$OUT/bradesco.rem" > "$OUT/bradesco-header.txt"
+head -c 402 "$OUT/CB151201.REM" > "$OUT/bradesco-header.txt"
 "$CLI" dump bradesco "$OUT/bradesco-header.txt" > "$OUT/dump-bradesco.txt"
 head -n 8 "$OUT/dump-bradesco.txt"
 echo
