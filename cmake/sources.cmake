@@ -83,6 +83,10 @@ set(COBRANCA_CORE_SOURCES
   # customer-occurrences report (query, filters, clock check) and the dataset-to-JSON maps
   src/library/ocorrencias_cliente.cpp
   src/library/dados_para_json.cpp
+  # file tools: reading remittances back through the field tables, return descriptions
+  src/remessa/layout/inspect.cpp
+  src/retorno/explain.cpp
+  src/retorno/descriptions.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp
@@ -99,6 +103,8 @@ set(COBRANCA_HOST_SOURCES
   src/host/report_command.cpp
   # rows read while the records are written (--rows)
   src/host/row_stream.cpp
+  # file tools: validate, dump, explain
+  src/host/inspect_command.cpp
 )
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

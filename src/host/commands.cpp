@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "host/console_ui.h"
 #include "host/erp_database.h"
+#include "host/inspect_command.h"
 #include "host/request_file.h"
 #include "host/report_command.h"
 #include "host/row_stream.h"
@@ -256,6 +257,7 @@ int run_cli(int argc, char** argv) {
   auto* value_option = search->add_option("--value", search_value,
                                           "text typed into the search box and searched; one row found is printed "
                                           "without a click");
+  InspectCommands inspect(app);
 
   try {
     app.parse(argc, argv);
@@ -282,6 +284,7 @@ int run_cli(int argc, char** argv) {
       return cmd_search(so, search_db, g);
     }
     if (report.chosen()) return report.run(g.db, g.company);
+    if (inspect.chosen()) return inspect.run(g.db, g.company);
   } catch (const InputError& e) {
     std::cerr << "cobranca: " << e.what() << "\n";
     return kExitBadInput;

@@ -1,9 +1,13 @@
 #include "host/retorno_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <unistd.h>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -12,6 +16,7 @@
 #include "host/return_screen.h"
 #include "library/layouts.h"
 #include "library/library.h"
+#include "retorno/explain.h"
 #include "session/sqlite_database.h"
 
 namespace cobranca::host {
@@ -72,6 +77,9 @@ RetornoCommand::RetornoCommand(CLI::App& app) {
   sub_->add_flag("--save", save_, "also store the posted rows in QUIBA_FIN.ARQUIVO_RETORNO");
   sub_->add_flag("--yes", yes_,
                  "answer yes to the layout's questions (off a terminal they are answered no)");
+  sub_->add_flag("--tolerant", tolerant_,
+                 "read LF or CR LF line ends, a missing last line end, a UTF-8 byte-order mark or a UTF-16\n"
+                 "file, and pad short CNAB 240 lines; each correction is a warning on standard error");
 }
 
 bool RetornoCommand::chosen() const { return sub_->parsed(); }
@@ -97,6 +105,39 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
   ReturnScreen screen(db, ui);
   screen.layout = layout_index_;
   screen.input_file = file_;
+  // Tolerant reading: the corrected text is imported from a copy of the same name.
+  std::filesystem::path corrected_dir;
+  if (tolerant_) {
+    std::ifstream in(file_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    std::size_t longest = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t nl = std::min(text.find('\n', pos), text.size());
+      std::size_t w = nl - pos;
+      if (w > 0 && text[nl - 1] == '\r') --w;
+      longest = std::max(longest, w);
+      pos = nl + 1;
+    }
+    const auto corrected = retorno::tolerant_return_text(text, longest == 240 ? 240 : 0);
+    for (const auto& w : corrected.warnings) std::cerr << "warning: " << w << "\n";
+    corrected_dir = std::filesystem::temp_directory_path() /
+                    ("cobranca-tolerant-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(corrected_dir);
+    const auto copy = corrected_dir / std::filesystem::path(file_).filename();
+    std::ofstream out(copy, std::ios::binary);
+    out << corrected.bytes;
+    if (!out.flush()) throw IoError("cannot write " + copy.string());
+    screen.input_file = copy.string();
+  }
+  struct RemoveDir {
+    std::filesystem::path dir;
+    ~RemoveDir() {
+      std::error_code ignored;
+      if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+  } remove_corrected{corrected_dir};
   screen.set_header(bank_ ? *bank_ : bank_of_layout(db, layout->suffix), account_.value_or(0));
   screen.set_log_id(log_id_);
   screen.on_cancelled = [](const CancelledLine& c) {

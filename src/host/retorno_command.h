@@ -26,6 +26,7 @@ class RetornoCommand {
   int layout_index_ = 1;
   bool save_ = false;
   bool yes_ = false;
+  bool tolerant_ = false;
 };
 
 }  // namespace cobranca::host

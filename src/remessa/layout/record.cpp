@@ -62,12 +62,22 @@ void rewrite_tail(const Expr& e, Context& ctx, int width, std::string& out, F&& 
 Expr Expr::column(std::string_view name) {
   Expr e;
   e.column_ = intern(name);
+  e.source_ = ascii_upper(name);
+  return e;
+}
+
+Expr Expr::described(FieldKind kind, std::string source, bool stripped) const {
+  Expr e = *this;
+  e.kind_ = kind;
+  e.source_ = std::move(source);
+  e.stripped_ = stripped;
   return e;
 }
 
 Expr Expr::constant(std::function<std::string(int)> text) {
   Expr e([text](Context&, int w, std::string& out) { out.append(text(w)); });
   e.constant_ = std::move(text);
+  e.kind_ = FieldKind::constant;
   return e;
 }
 
@@ -136,11 +146,12 @@ Expr lit(std::string_view text) {
 Expr value(std::string_view name) {
   return Expr([n = std::string(name)](Context& ctx, int, std::string& out) {
     out.append(ctx.value(n));
-  });
+  }).described(FieldKind::computed, std::string(name), false);
 }
 
 Expr blanks() {
-  return Expr::constant([](int w) { return std::string(static_cast<std::size_t>(w), ' '); });
+  const Expr e = Expr::constant([](int w) { return std::string(static_cast<std::size_t>(w), ' '); });
+  return e.described(FieldKind::blanks, "", false);
 }
 
 Expr zeros() {
@@ -148,7 +159,29 @@ Expr zeros() {
 }
 
 namespace {
+Expr format_any(Expr e, char align);
+
+// The kind of a filled field: digits or text, a record number stays one.
+FieldKind filled_kind(const Expr& e, FieldKind fill) {
+  return e.kind() == FieldKind::sequence ? FieldKind::sequence : fill;
+}
+
 Expr format_as(Expr e, char align) {
+  const FieldKind kind = filled_kind(e, align == 'N' ? FieldKind::number : FieldKind::text);
+  std::string source = e.source();
+  const bool stripped = e.stripped();
+  if (e.is_constant()) {
+    // A fixed text formats to a fixed text.
+    return Expr::constant([e = std::move(e), align](int w) {
+      std::string out;
+      append_field(out, e.constant_text(w), align, w);
+      return out;
+    });
+  }
+  return format_any(std::move(e), align).described(kind, std::move(source), stripped);
+}
+
+Expr format_any(Expr e, char align) {
   if (e.column_id() >= 0) {
     // Upper-casing maps a-z one to one, so it may follow the trim, fill and cut.
     const int id = e.column_id();
@@ -169,20 +202,26 @@ Expr N(Expr e) { return format_as(std::move(e), 'N'); }
 Expr A(Expr e) { return format_as(std::move(e), 'A'); }
 
 Expr pad_right(Expr e, int width) {
+  const FieldKind kind = filled_kind(e, FieldKind::text);
+  std::string source = e.source();
+  const bool stripped = e.stripped();
   return Expr([e = std::move(e), width](Context& ctx, int w, std::string& out) {
     const int target = width > 0 ? width : w;
     const std::size_t start = out.size();
     e.eval(ctx, w, out);
     const std::size_t n = chars(std::string_view(out).substr(start));
     if (n < static_cast<std::size_t>(target)) out.append(static_cast<std::size_t>(target) - n, ' ');
-  });
+  }).described(kind, std::move(source), stripped);
 }
 
 Expr pad_left_zeros(Expr e, int width) {
+  const FieldKind kind = filled_kind(e, FieldKind::number);
+  std::string source = e.source();
+  const bool stripped = e.stripped();
   return Expr([e = std::move(e), width](Context& ctx, int w, std::string& out) {
     const int target = width > 0 ? width : w;
     rewrite_tail(e, ctx, w, out, [&](std::string_view v, std::string& o) { append_pad_left_zeros(o, v, target); });
-  });
+  }).described(kind, std::move(source), stripped);
 }
 
 Expr pad_right(Expr e) { return pad_right(std::move(e), 0); }
@@ -190,14 +229,19 @@ Expr pad_left_zeros(Expr e) { return pad_left_zeros(std::move(e), 0); }
 
 Expr up(Expr e) {
   if (e.column_id() >= 0) return e.upper_cased_column();
+  const FieldKind kind = e.kind();
+  std::string source = e.source();
+  const bool stripped = e.stripped();
   return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
     const std::size_t start = out.size();
     e.eval(ctx, w, out);
     for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_upper(out[i]);
-  });
+  }).described(kind, std::move(source), stripped);
 }
 
 Expr strip(Expr e) {
+  const FieldKind kind = e.kind();
+  std::string source = e.source();
   return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
     const std::size_t start = out.size();
     e.eval(ctx, w, out);
@@ -212,10 +256,13 @@ Expr strip(Expr e) {
     std::string stripped = StripAccents(tail);
     out.resize(start);
     out.append(stripped);
-  });
+  }).described(kind == FieldKind::constant ? FieldKind::computed : kind, std::move(source), true);
 }
 
 Expr copy(Expr e, int n) {
+  const FieldKind kind = e.kind() == FieldKind::constant ? FieldKind::computed : e.kind();
+  std::string source = e.source();
+  const bool stripped = e.stripped();
   return Expr([e = std::move(e), n](Context& ctx, int w, std::string& out) {
     const std::size_t start = out.size();
     e.eval(ctx, w, out);
@@ -223,10 +270,13 @@ Expr copy(Expr e, int n) {
     const std::size_t keep = is_ascii(tail) ? std::min<std::size_t>(tail.size(), static_cast<std::size_t>(n))
                                             : utf8_offset(tail, static_cast<std::size_t>(n));
     out.resize(start + keep);
-  });
+  }).described(kind, std::move(source), stripped);
 }
 
 Expr cut(Expr e) {
+  const FieldKind kind = e.kind() == FieldKind::constant ? FieldKind::computed : e.kind();
+  std::string source = e.source();
+  const bool stripped = e.stripped();
   return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
     const std::size_t start = out.size();
     e.eval(ctx, w, out);
@@ -234,23 +284,34 @@ Expr cut(Expr e) {
     const std::size_t keep = is_ascii(tail) ? std::min<std::size_t>(tail.size(), static_cast<std::size_t>(w))
                                             : utf8_offset(tail, static_cast<std::size_t>(w));
     out.resize(start + keep);
-  });
+  }).described(kind, std::move(source), stripped);
 }
 
 Expr trimmed(Expr e) {
+  std::string source = e.source();
+  const bool stripped = e.stripped();
   return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
     rewrite_tail(e, ctx, w, out, [](std::string_view v, std::string& o) { o.append(trim(v)); });
-  });
+  }).described(FieldKind::computed, std::move(source), stripped);
 }
 
 Expr concat(std::initializer_list<Expr> parts) {
+  std::string source;
+  bool stripped = true;
+  for (const auto& e : parts) {
+    stripped = stripped && (e.stripped() || e.is_constant());
+    if (e.source().empty()) continue;
+    if (!source.empty()) source += "+";
+    source += e.source();
+  }
   return Expr([p = std::vector<Expr>(parts)](Context& ctx, int w, std::string& out) {
     for (const auto& e : p) e.eval(ctx, w, out);
-  });
+  }).described(FieldKind::computed, std::move(source), stripped && parts.size() > 0);
 }
 
 Expr record_number() {
-  return Expr([](Context& ctx, int, std::string& out) { out.append(std::to_string(ctx.record_number)); });
+  return Expr([](Context& ctx, int, std::string& out) { out.append(std::to_string(ctx.record_number)); })
+      .described(FieldKind::sequence, "", false);
 }
 
 Expr previous_slice(int from, int to) {
@@ -263,8 +324,16 @@ Expr previous_slice(int from, int to) {
 }
 
 Expr when(std::function<bool(Context&)> condition, Expr then, Expr otherwise) {
+  // Either branch may be written: the field keeps a kind only when both have it.
+  const bool same = then.kind() == otherwise.kind() && then.kind() != FieldKind::constant;
+  const FieldKind kind = same ? then.kind() : FieldKind::computed;
+  std::string source = then.source().empty() ? otherwise.source() : then.source();
+  if (!then.source().empty() && !otherwise.source().empty() && then.source() != otherwise.source())
+    source += "|" + otherwise.source();
+  const bool stripped = (then.stripped() || then.is_constant()) && (otherwise.stripped() || otherwise.is_constant());
   return Expr([c = std::move(condition), t = std::move(then), o = std::move(otherwise)](
-                  Context& ctx, int w, std::string& out) { (c(ctx) ? t : o).eval(ctx, w, out); });
+                  Context& ctx, int w, std::string& out) { (c(ctx) ? t : o).eval(ctx, w, out); })
+      .described(kind, std::move(source), stripped);
 }
 
 Expr rule(std::function<void(Context&, int, std::string&)> fn) { return Expr(std::move(fn)); }
@@ -359,7 +428,18 @@ Record Record::extended(std::string name, int width, std::vector<FieldDef> more)
   return Record(std::move(name), width, std::move(all));
 }
 
+namespace {
+thread_local Record::Observer* record_observer = nullptr;
+}  // namespace
+
+Record::Observer* Record::set_observer(Observer* observer) {
+  Observer* old = record_observer;
+  record_observer = observer;
+  return old;
+}
+
 void Record::build(Context& ctx, std::string& out) const {
+  if (record_observer) (*record_observer)(*this);
   out.clear();
   for (const auto& step : plan_) {
     if (step.field >= 0) {

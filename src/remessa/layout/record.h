@@ -40,6 +40,11 @@ class LayoutError : public Error {
 
 struct Context;
 
+// What a field holds, as its content expression tells it (for reading files back): a fixed
+// text, blanks, digits filled with zeros, text filled with blanks, the running record number,
+// or something only the expression knows.
+enum class FieldKind : unsigned char { computed, constant, blanks, number, text, sequence };
+
 // A content expression: appends its text for the current row to out. `width` is the width of
 // the field it fills (formats use it; most texts ignore it).
 class Expr {
@@ -62,11 +67,22 @@ class Expr {
   // The same column read, upper-cased (a to z only).
   Expr upper_cased_column() const;
 
+  // What the field holds and where it comes from (a column or a per-file value name, empty
+  // when none); the helpers below keep these through their compositions.
+  FieldKind kind() const { return kind_; }
+  const std::string& source() const { return source_; }
+  // Whether the text passes through strip() (accents removed).
+  bool stripped() const { return stripped_; }
+  Expr described(FieldKind kind, std::string source, bool stripped) const;
+
  private:
   Fn fn_;
   int column_ = -1;
   bool upper_ = false;
   std::function<std::string(int)> constant_;
+  FieldKind kind_ = FieldKind::computed;
+  std::string source_;
+  bool stripped_ = false;
 };
 
 // Generator state visible to the field contents: the current row, the running record
@@ -146,6 +162,11 @@ class Record {
 
   // Assembles the record for the current row into out (cleared first).
   void build(Context& ctx, std::string& out) const;
+
+  // Told of every record built on this thread while set (tools that learn which records a
+  // layout writes); answers the observer it replaces.
+  using Observer = std::function<void(const Record&)>;
+  static Observer* set_observer(Observer* observer);
 
   // LayoutError unless the fields start at 1, follow each other without gap or overlap, and
   // end at the width.

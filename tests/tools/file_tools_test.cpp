@@ -1,0 +1,310 @@
+// The file tools: every example remittance reads back clean through its layout's tables, one
+// shifted column is reported at its field, the file rules, the tolerant return reading, and the
+// command line's outputs against golden files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "golden_support.h"
+#include "host/inspect_command.h"
+#include "remessa/layout/inspect.h"
+#include "retorno/explain.h"
+
+namespace cobranca::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Example {
+  std::string suffix;
+  std::string bytes;
+};
+
+// Every example request of a registered remittance layout that runs without the ERP database.
+const std::vector<Example>& examples() {
+  static const std::vector<Example> all = [] {
+    std::vector<Example> v;
+    for (const auto& entry : fs::directory_iterator(source_path("examples/remessa"))) {
+      const std::string suffix = entry.path().stem().string();
+      if (entry.path().extension() != ".json" || !find_remittance_layout(suffix)) continue;
+      try {
+        RemittanceRun run = run_remittance(suffix, entry.path().string());
+        if (!run.bytes.empty()) v.push_back({suffix, std::move(run.bytes)});
+      } catch (const NotConnected&) {
+        // Reads the ERP database (the demo runs those with it).
+      }
+    }
+    std::sort(v.begin(), v.end(), [](const Example& a, const Example& b) { return a.suffix < b.suffix; });
+    return v;
+  }();
+  return all;
+}
+
+layout::FileReading validate(const std::string& suffix, std::string_view bytes) {
+  return layout::read_remittance(bytes, host::remittance_record_set(suffix));
+}
+
+std::string listed(const std::vector<layout::Problem>& problems) {
+  std::string s;
+  for (const auto& p : problems)
+    s += "  line " + std::to_string(p.line) + " " + std::to_string(p.from) + "-" + std::to_string(p.to) + " " +
+         p.field + " (" + p.record + "): " + p.rule + "\n";
+  return s;
+}
+
+std::vector<std::string> split_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t e = bytes.find("\r\n", pos);
+    lines.push_back(bytes.substr(pos, e - pos));
+    pos = e + 2;
+  }
+  return lines;
+}
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+TEST(FileTools, EveryExampleRemittanceValidatesClean) {
+  ASSERT_GT(examples().size(), 50u);
+  for (const auto& e : examples()) {
+    SCOPED_TRACE(e.suffix);
+    const auto reading = validate(e.suffix, e.bytes);
+    EXPECT_TRUE(reading.problems.empty()) << listed(reading.problems);
+    EXPECT_FALSE(reading.lines.empty());
+  }
+}
+
+TEST(FileTools, AShiftedColumnIsReportedAtItsField) {
+  for (const auto& e : examples()) {
+    SCOPED_TRACE(e.suffix);
+    std::vector<std::string> lines = split_lines(e.bytes);
+    const auto clean = validate(e.suffix, e.bytes);
+    ASSERT_GE(clean.lines.size(), 2u);
+    // The second record's first field past the record type that the table checks.
+    const layout::ReadLine& line = clean.lines[1];
+    const auto field = std::find_if(line.fields.begin(), line.fields.end(), [](const layout::ReadField& f) {
+      return f.from > 8 && (f.kind == layout::ReadKind::number || f.kind == layout::ReadKind::date ||
+                            f.kind == layout::ReadKind::constant || f.kind == layout::ReadKind::sequence ||
+                            f.kind == layout::ReadKind::blanks);
+    });
+    ASSERT_NE(field, line.fields.end()) << "no checked field in " << line.record;
+    // A character in front of the field pushes it right; the record keeps its width.
+    std::string& text = lines[1];
+    text.insert(static_cast<std::size_t>(field->from - 1), 1, '#');
+    text.pop_back();
+    const auto broken = validate(e.suffix, join_lines(lines));
+    const bool reported = std::any_of(broken.problems.begin(), broken.problems.end(), [&](const layout::Problem& p) {
+      return p.line == 2 && p.from <= field->from && field->from <= p.to;
+    });
+    EXPECT_TRUE(reported) << "shift at " << field->from << " (" << field->name << ") not reported:\n"
+                          << listed(broken.problems);
+  }
+}
+
+const Example& example(const std::string& suffix) {
+  for (const auto& e : examples())
+    if (e.suffix == suffix) return e;
+  throw std::runtime_error("no example " + suffix);
+}
+
+TEST(FileTools, FileRules) {
+  const std::string clean = example("bradesco").bytes;
+  const auto lines = split_lines(clean);
+  ASSERT_GE(lines.size(), 3u);
+  struct Case {
+    const char* id;
+    std::function<std::string()> make;
+    std::size_t line;
+    int from;
+    const char* rule;  // start of the rule's text
+  };
+  auto edit = [&](std::size_t line, auto&& f) {
+    return [&, line, f] {
+      auto l = lines;
+      f(l[line - 1]);
+      return join_lines(l);
+    };
+  };
+  const std::size_t last = lines.size();
+  const Case cases[] = {
+      {"LF line ends", [&] { std::string s = clean; s.erase(s.find("\r\n"), 1); return s; }, 1, 0,
+       "line ends with LF"},
+      {"no last line end", [&] { return clean.substr(0, clean.size() - 2); }, last, 0, "the last record has no line end"},
+      {"short record", edit(2, [](std::string& l) { l.pop_back(); }), 2, 0, "record is 399 characters"},
+      {"trailer's record count", edit(last, [](std::string& l) { l.replace(394, 6, "000099"); }), last, 395,
+       "record count 99, the file has"},
+      {"control character", edit(2, [](std::string& l) { l[40] = '\x01'; }), 2, 38, "control character 0x01"},
+      {"accent in a stripped field", edit(1, [](std::string& l) { l[50] = '\xC9'; }), 1, 47,
+       "character \"\xC3\x89\" outside the accepted set"},
+      {"invalid date", edit(1, [](std::string& l) { l.replace(94, 6, "321399"); }), 1, 95, "no valid date (DDMMYY)"},
+      {"header missing", [&] { return join_lines({lines.begin() + 1, lines.end()}); }, 1, 0,
+       "the first record is no header"},
+      {"trailer missing", [&] { return join_lines({lines.begin(), lines.end() - 1}); }, last - 1, 0,
+       "the last record is no trailer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto r = validate("bradesco", c.make());
+    const bool found = std::any_of(r.problems.begin(), r.problems.end(), [&](const layout::Problem& p) {
+      return p.line == c.line && p.from == c.from && p.rule.rfind(c.rule, 0) == 0;
+    });
+    EXPECT_TRUE(found) << listed(r.problems);
+  }
+}
+
+TEST(FileTools, RunningNumbersAreConsecutive) {
+  auto lines = split_lines(example("bic").bytes);
+  ASSERT_GE(lines.size(), 4u);
+  lines[1].replace(394, 6, "000007");
+  const auto r = validate("bic", join_lines(lines));
+  ASSERT_EQ(r.problems.size(), 1u) << listed(r.problems);
+  EXPECT_EQ(r.problems[0].line, 2u);
+  EXPECT_EQ(r.problems[0].from, 395);
+  EXPECT_EQ(r.problems[0].rule, "sequence number 7, expected 2");
+}
+
+TEST(FileTools, EveryRemittanceLayoutKnowsItsRecords) {
+  // The Autbank correspondent refuses every dry run before its first record: it is read against
+  // every registered record.
+  std::vector<std::string> unknown;
+  for (const auto& l : remittance_layouts()) {
+    const auto records = host::remittance_records(l.suffix);
+    EXPECT_FALSE(records.family.empty()) << l.suffix;
+    if (records.written.empty()) unknown.emplace_back(l.suffix);
+  }
+  EXPECT_EQ(unknown, std::vector<std::string>{"correspondente_autbank"});
+}
+
+TEST(FileTools, TolerantReturnReadingTellsEachCorrection) {
+  struct Case {
+    const char* id;
+    std::string bytes;
+    std::size_t pad_to;
+    std::string expected;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"CR LF untouched", "AB\r\nCD\r\n", 0, "AB\r\nCD\r\n", {}},
+      {"LF and no last end", "AB\nCD", 0, "AB\r\nCD\r\n",
+       {"line 1: LF line end read as CR LF", "line 2: no line end after the last line, CR LF added"}},
+      {"UTF-8 mark", "\xEF\xBB\xBFJOS\xC3\x89\r\n", 0, "JOS\xC9\r\n",
+       {"line 1: UTF-8 byte-order mark removed, text converted from UTF-8 to CP1252"}},
+      {"UTF-16 little-endian", std::string("\xFF\xFE" "A\0\xC9\0\r\0\n\0", 10), 0, "A\xC9\r\n",
+       {"line 1: UTF-16 little-endian file converted to CP1252"}},
+      {"short lines padded", "ABCD\r\nAB\r\n", 4, "ABCD\r\nAB  \r\n", {"line 2: 2 characters, padded with blanks to 4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto t = retorno::tolerant_return_text(c.bytes, c.pad_to);
+    EXPECT_EQ(t.bytes, c.expected);
+    EXPECT_EQ(t.warnings, c.warnings);
+  }
+}
+
+// ---- the command line, against golden files ----
+
+struct CliRun {
+  int status;
+  std::string out;
+};
+
+CliRun run_cli(const std::string& args) {
+  const fs::path out = fs::temp_directory_path() / ("cobranca-tools-" + std::to_string(::getpid()) + ".out");
+  const std::string cmd = std::string(COBRANCA_CLI_PATH) + " " + args + " >" + out.string() + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  CliRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_bytes(out.string())};
+  fs::remove(out);
+  return r;
+}
+
+// Compares with tests/golden/tools/NAME; COBRANCA_UPDATE_GOLDEN=1 rewrites it.
+void expect_golden(const std::string& name, const std::string& actual) {
+  const std::string path = source_path("tests/golden/tools/" + name);
+  if (std::getenv("COBRANCA_UPDATE_GOLDEN")) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << actual;
+  }
+  EXPECT_EQ(actual, read_bytes(path)) << name;
+}
+
+class FileToolsCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("cobranca-tools-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  // Writes the example of the layout, with `edit` applied to its lines; answers the path.
+  std::string file(const std::string& suffix, const std::function<void(std::vector<std::string>&)>& edit = {}) {
+    auto lines = split_lines(example(suffix).bytes);
+    if (edit) edit(lines);
+    const std::string path = (dir_ / (suffix + ".rem")).string();
+    std::ofstream(path, std::ios::binary) << join_lines(lines);
+    return path;
+  }
+  // The output with the temporary folder's name taken out.
+  std::string plain(std::string s) {
+    const std::string d = dir_.string() + "/";
+    for (std::size_t p; (p = s.find(d)) != std::string::npos;) s.erase(p, d.size());
+    return s;
+  }
+  fs::path dir_;
+};
+
+TEST_F(FileToolsCli, ValidateGoldenOutputs) {
+  struct Case {
+    const char* golden;
+    std::string suffix;
+    std::function<void(std::vector<std::string>&)> edit;
+    const char* options;
+    int status;
+  };
+  const Case cases[] = {
+      {"validate-bradesco-valid.txt", "bradesco", {}, "", 0},
+      {"validate-bradesco-broken.txt", "bradesco",
+       [](auto& l) {
+         l[1].insert(62, "0");  // shifts the detail from 63 on
+         l[1].pop_back();
+       },
+       "", 1},
+      {"validate-bradesco-broken.json", "bradesco",
+       [](auto& l) {
+         l[1].insert(62, "0");
+         l[1].pop_back();
+       },
+       " --json", 1},
+      {"validate-cnab240-valid.txt", "cnab240", {}, "", 0},
+      {"validate-cnab240-broken.txt", "cnab240",
+       [](auto& l) {
+         l[2].insert(17, " ");  // segment P shifted from 18 on
+         l[2].pop_back();
+       },
+       "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const CliRun r = run_cli("validate " + c.suffix + " " + file(c.suffix, c.edit) + c.options);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    expect_golden(c.golden, plain(r.out));
+  }
+}
+
+TEST_F(FileToolsCli, DumpAndExplainGoldenOutputs) {
+  const std::string bradesco = file("bradesco", [](auto& l) { l.resize(2); });
+  expect_golden("dump-bradesco.txt", plain(run_cli("dump bradesco " + bradesco).out));
+  expect_golden("dump-bradesco.json", plain(run_cli("dump bradesco " + bradesco + " --json").out));
+  expect_golden("dump-retorno-bradesco.txt",
+                run_cli("dump bradesco --retorno " + source_path("examples/retorno/CB150127.RET")).out);
+  const CliRun explain = run_cli("explain bradesco 03 0817 --json");
+  EXPECT_EQ(explain.status, 0);
+  expect_golden("explain-bradesco.json", explain.out);
+}
+
+}  // namespace
+}  // namespace cobranca::testing
