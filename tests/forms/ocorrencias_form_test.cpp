@@ -176,7 +176,7 @@ TEST_F(OcorrenciasFormTest, customer_box_names_the_customer_or_keeps_an_unknown_
 }
 
 TEST_F(OcorrenciasFormTest, plugin_export_opens_the_form_once_connected) {
-  void* plugin = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  void* plugin = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(plugin, nullptr) << dlerror();
   using OpenFn = int (*)(void*, bool);
   using SyncFn = int (*)(void*, void*, const char*);

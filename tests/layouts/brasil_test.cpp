@@ -401,7 +401,9 @@ TEST(Voiter, AmountKeepsTheRecordWidth) {
 // ---- the exports ----
 
 TEST(Exports, EachLayoutIsAnExportOfThePlugin) {
-  void* plugin = ::dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  // The plug-in stays mapped after dlclose: the window toolkit it links keeps its globals until
+  // the process ends, as it does in a host.
+  void* plugin = ::dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(plugin, nullptr) << ::dlerror();
   for (const char* suffix :
        {"brasil", "brasil_cbr641_7pos", "fidcs_exodus", "intercap", "indusval", "voiter", "prosper"}) {

@@ -117,7 +117,7 @@ namespace {
 class PluginExport : public ReturnFixture {};
 
 TEST_F(PluginExport, BradescoReturnThroughTheLibraryExport) {
-  void* lib = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  void* lib = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(lib, nullptr) << dlerror();
   using Sync = int (*)(void*, void*, const char*);
   using Import = int (*)(ReturnRequest**);

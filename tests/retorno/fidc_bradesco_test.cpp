@@ -225,7 +225,7 @@ TEST_F(FidcBradesco, ExportsUnderTheirOwnNames) {
     EXPECT_EQ(layout->export_name, name);
   }
 
-  void* lib = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  void* lib = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(lib, nullptr) << dlerror();
   using Sync = int (*)(void*, void*, const char*);
   using Import = int (*)(ReturnRequest**);

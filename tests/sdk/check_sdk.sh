@@ -23,7 +23,7 @@ for f in bin/cobranca lib/libcobranca.so lib/libcobranca.so.0 lib/libcobranca_sd
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 [ "$(readlink "$prefix/lib/libcobranca.so")" = libcobranca.so.0 ] || fail "libcobranca.so does not link to the SONAME"
-objdump -p "$prefix/lib/libcobranca.so.0" | grep -q 'SONAME *libcobranca.so.0' || fail "SONAME is not libcobranca.so.0"
+objdump -p "$prefix/lib/libcobranca.so.0" | grep 'SONAME *libcobranca.so.0' >/dev/null || fail "SONAME is not libcobranca.so.0"
 # Only the host contract is public: no session, layout or host internals.
 extra=$(ls "$prefix/include/cobranca" | grep -vxE '(cobranca|exports|request|dataset|value|ui|decimal|datetime|errors)\.h' || true)
 [ -z "$extra" ] || fail "internal headers installed: $extra"
@@ -94,7 +94,7 @@ for f in usr/bin/cobranca usr/lib/libcobranca.so.0 usr/include/cobranca/cobranca
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in libc6 libstdc++6 libsqlite3-0; do
-  echo "$depends" | grep -q "$d" || fail "package does not depend on $d: $depends"
+  grep -q "$d" <<<"$depends" || fail "package does not depend on $d: $depends"
 done
 COBRANCA_PLUGIN="$work/root/usr/lib/libcobranca.so.0" "$host" bradesco "$rows" "$work/host/deb.REM" 2>/dev/null
 cmp "$work/cli/rows.REM" "$work/host/deb.REM" || fail "packaged plug-in: files differ"

@@ -26,7 +26,7 @@ class Plugin : public ::testing::Test {
   static void SetUpTestSuite() {
     // The plug-in reads its settings when it is loaded.
     setenv("COBRANCA_ROLE_PASSWORD", kRolePassword, 0);
-    handle = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    handle = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(handle, nullptr) << dlerror();
     sync = reinterpret_cast<DBSyncXEFn>(dlsym(handle, "DBSyncXE"));
     set_empresa = reinterpret_cast<SetEmpresaFn>(dlsym(handle, "SetEmpresa"));

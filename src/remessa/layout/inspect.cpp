@@ -126,8 +126,10 @@ std::optional<std::string> field_problem(const FieldDef& f, ReadKind kind, std::
         return std::string(raw.size() == 6 ? "no valid date (DDMMYY)" : "no valid date (DDMMYYYY or YYYYMMDD)");
       return std::nullopt;
     case ReadKind::text:
-    case ReadKind::computed:
       return character_problem(raw, !f.content.stripped());
+    case ReadKind::computed:
+      // A layout's own code writes this field: the table cannot tell whether it strips accents.
+      return character_problem(raw, true);
   }
   return std::nullopt;
 }
