@@ -7,6 +7,7 @@ echo "== validate every remittance written"
 tail -n 1 "$OUT/validate-bradesco.txt"
 for rem in "$OUT"/*.rem; do
   layout=$(basename "$rem" .rem)
+  layout=${layout%%-*}   # sicoob-240.rem: the Sicoob layout at another layout index
   "$CLI" validate "$layout" "$rem" > "$OUT/validate-$layout.txt"
   tail -n 1 "$OUT/validate-$layout.txt"
 done
