@@ -77,39 +77,35 @@ void TextTable::end_row() {
   while (building_cell_ < slots_) cell(std::nullopt);
 }
 
-std::size_t TextTable::physical_row() const {
-  return filtered_ ? visible_[cursor_] : cursor_;
-}
-
 void TextTable::first() { cursor_ = 0; }
 void TextTable::next() {
   if (!eof()) ++cursor_;
 }
 bool TextTable::eof() const { return cursor_ >= row_count(); }
 bool TextTable::is_empty() const { return row_count() == 0; }
-std::size_t TextTable::row_count() const { return filtered_ ? visible_.size() : row_start_.size(); }
 
 Field TextTable::find_field(std::string_view column) const { return Field{columns_.find(column)}; }
 
+// The reads below run for every field of every record: one bounds check per step, no copies.
+// A negative index wraps to a large one and fails the first check.
 bool TextTable::is_null(Field f) const {
-  if (f.index < 0 || static_cast<std::size_t>(f.index) >= slot_of_column_.size() || eof())
-    return true;
-  const int slot = slot_of_column_[static_cast<std::size_t>(f.index)];
-  if (slot < 0) return true;
+  const auto col = static_cast<std::size_t>(f.index);
+  if (col >= slot_of_column_.size()) return true;
+  const int slot = slot_of_column_[col];
+  if (slot < 0 || cursor_ >= visible_rows()) return true;
   return (ends_[physical_row() * slots_ + static_cast<std::size_t>(slot)] & kNull) != 0;
 }
 
 std::string_view TextTable::text(Field f) const {
-  if (f.index < 0 || static_cast<std::size_t>(f.index) >= slot_of_column_.size() || eof())
-    return {};
-  const int slot = slot_of_column_[static_cast<std::size_t>(f.index)];
-  if (slot < 0) return {};
+  const auto col = static_cast<std::size_t>(f.index);
+  if (col >= slot_of_column_.size()) return {};
+  const int slot = slot_of_column_[col];
+  if (slot < 0 || cursor_ >= visible_rows()) return {};
   const std::size_t row = physical_row();
-  const std::size_t base = row * slots_;
-  const std::uint32_t end = ends_[base + static_cast<std::size_t>(slot)] & ~kNull;
-  const std::uint32_t begin =
-      slot == 0 ? 0u : (ends_[base + static_cast<std::size_t>(slot) - 1] & ~kNull);
-  return std::string_view(arena_).substr(row_start_[row] + begin, end - begin);
+  const std::uint32_t* ends = ends_.data() + row * slots_;
+  const std::uint32_t end = ends[slot] & ~kNull;
+  const std::uint32_t begin = slot == 0 ? 0u : (ends[slot - 1] & ~kNull);
+  return {arena_.data() + row_start_[row] + begin, end - begin};
 }
 
 std::optional<std::string> TextTable::param(std::string_view name) const {

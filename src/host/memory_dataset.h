@@ -54,7 +54,7 @@ class TextTable : public Dataset {
   void next() override;
   bool eof() const override;
   bool is_empty() const override;
-  std::size_t row_count() const override;
+  std::size_t row_count() const override { return visible_rows(); }
 
   Field find_field(std::string_view column) const override;
   using Dataset::is_null;
@@ -80,7 +80,8 @@ class TextTable : public Dataset {
 
  private:
   static constexpr std::uint32_t kNull = 0x80000000u;
-  std::size_t physical_row() const;
+  std::size_t visible_rows() const { return filtered_ ? visible_.size() : row_start_.size(); }
+  std::size_t physical_row() const { return filtered_ ? visible_[cursor_] : cursor_; }
 
   std::string name_;
   ColumnIndex columns_;

@@ -107,17 +107,12 @@ void Expr::eval(Context& ctx, int width, std::string& out) const {
 
 Context::Context(const Dataset& r) : rows(r), handles_(column_count(), Field{-2}) {}
 
-Field Context::handle(int id) const {
+Field Context::resolve(int id) const {
   const auto i = static_cast<std::size_t>(id);
   if (i >= handles_.size()) handles_.resize(column_count(), Field{-2});
   if (handles_[i].index == -2) handles_[i] = rows.field(column_name(id));
   return handles_[i];
 }
-
-std::string_view Context::text(int id) const { return rows.text(handle(id)); }
-bool Context::is_null(int id) const { return rows.is_null(handle(id)); }
-Decimal Context::number(int id) const { return rows.number(handle(id)); }
-std::int64_t Context::integer(int id) const { return rows.integer(handle(id)); }
 
 const std::string& Context::value(std::string_view name) const {
   for (const auto& [k, v] : values)

@@ -98,17 +98,22 @@ struct Context {
   // The last record written by the generator (for records that repeat its fields).
   std::string previous_record;
 
-  std::string_view text(int column_id) const;
-  bool is_null(int column_id) const;
-  Decimal number(int column_id) const;
-  std::int64_t integer(int column_id) const;
+  std::string_view text(int column_id) const { return rows.text(handle(column_id)); }
+  bool is_null(int column_id) const { return rows.is_null(handle(column_id)); }
+  Decimal number(int column_id) const { return rows.number(handle(column_id)); }
+  std::int64_t integer(int column_id) const { return rows.integer(handle(column_id)); }
   const std::string& value(std::string_view name) const;
   void set_value(std::string_view name, std::string v);
 
  private:
   // Handle of a column, resolved on first use and kept for the run; raises the dataset's
   // missing-field error for a column it does not have.
-  Field handle(int column_id) const;
+  Field handle(int column_id) const {
+    const auto i = static_cast<std::size_t>(column_id);
+    if (i < handles_.size() && handles_[i].index != -2) return handles_[i];
+    return resolve(column_id);
+  }
+  Field resolve(int column_id) const;
   mutable std::vector<Field> handles_;  // index -2: not resolved yet
 };
 
