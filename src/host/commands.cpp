@@ -112,6 +112,9 @@ class RowProgress {
   std::chrono::steady_clock::time_point start_, last_;
 };
 
+// Requests from this size on stream the rows of qryRemessaCNAB400 (a few thousand rows).
+constexpr std::uintmax_t kStreamedRequestBytes = 4u << 20;
+
 struct RemessaOptions {
   std::string layout, request, output, rows, db;
   int layout_index = -1;
@@ -124,8 +127,17 @@ int cmd_remessa(const RemessaOptions& o, const GlobalOptions& g) {
   if (o.request.empty() && o.rows.empty())
     throw InputError("a request file or --rows is needed");
   RemittanceScreen screen;
-  if (!o.request.empty()) load_request_json(o.request, screen);
-  CsvRowStream* stream = nullptr;
+  RowStream* stream = nullptr;
+  if (!o.request.empty()) {
+    // A large request's rows are read while the records are written, as --rows are.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(o.request, ec);
+    if (!ec && size >= kStreamedRequestBytes && !o.rows_in_memory) {
+      if (load_request_json_streamed(o.request, screen)) stream = static_cast<RowStream*>(screen.streamed.get());
+    } else {
+      load_request_json(o.request, screen);
+    }
+  }
   if (!o.rows.empty() && o.rows_in_memory) {
     auto& t = screen.datasets["qryRemessaCNAB400"];
     t = std::make_unique<TextTable>("qryRemessaCNAB400", declared_columns("qryRemessaCNAB400"));

@@ -52,6 +52,31 @@ void TextTable::set_input_columns(const std::vector<std::string>& columns) {
   }
 }
 
+std::size_t TextTable::add_input_column(std::string_view c) {
+  int col = columns_.find(c);
+  if (col < 0) {
+    if (!open_columns_) throw InputError("unknown column " + std::string(c) + " in " + name_);
+    col = columns_.add(c);
+    slot_of_column_.push_back(-1);
+  }
+  if (slot_of_column_[static_cast<std::size_t>(col)] >= 0)
+    throw InputError("column " + std::string(c) + " given twice in " + name_);
+  if (!row_start_.empty()) {
+    // Each row held gains a null cell at its end (it ends where the row's last cell ends).
+    std::vector<std::uint32_t> ends;
+    ends.reserve(row_start_.size() * (slots_ + 1));
+    for (std::size_t r = 0; r < row_start_.size(); ++r) {
+      const std::uint32_t* row = ends_.data() + r * slots_;
+      ends.insert(ends.end(), row, row + slots_);
+      ends.push_back((slots_ ? row[slots_ - 1] & ~kNull : 0u) | kNull);
+    }
+    ends_.swap(ends);
+  }
+  slot_of_column_[static_cast<std::size_t>(col)] = static_cast<int>(slots_);
+  input_names_.emplace_back(c);
+  return slots_++;
+}
+
 void TextTable::add_row(const std::vector<std::optional<std::string_view>>& values) {
   begin_row();
   for (std::size_t i = 0; i < slots_; ++i) cell(i < values.size() ? values[i] : std::nullopt);

@@ -43,6 +43,9 @@ class TextTable : public Dataset {
   // Must be called before the first row is added. Answers the slot of each input column.
   void set_input_columns(const std::vector<std::string>& columns);
   const std::vector<std::string>& input_columns() const { return input_names_; }
+  // One more input column, also once rows are held (they read null in it); the errors of
+  // set_input_columns. Answers the column's slot (its place among the input columns).
+  std::size_t add_input_column(std::string_view column);
   // Appends a row; values[i] belongs to input column i (nullopt = null).
   void add_row(const std::vector<std::optional<std::string_view>>& values);
   // Row building one cell at a time (parsers): begin_row, cell (in input order), end_row.

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "host/row_stream.h"
 
 namespace cobranca::host {
 
@@ -88,17 +88,22 @@ TextTable& RemittanceScreen::ensure(std::string_view name) {
 namespace {
 
 // Streams the request into TextTables without building a JSON tree; numbers keep the text
-// they were written with.
+// they were written with. Each row's cells gather in one reusable buffer (a slot per input
+// column, in order of first appearance) and go into the table when the row closes.
+//
+// With a streamed dataset named, its rows are checked and counted but not kept: its table gets
+// the columns (the union of the rows' keys) and the parameters, and the rows stay in the file.
 class RequestSax : public nlohmann::json_sax<nlohmann::json> {
  public:
-  RequestSax(RemittanceScreen& screen, std::string source) : screen_(screen), source_(std::move(source)) {}
+  RequestSax(RemittanceScreen& screen, std::string source, std::string_view streamed = {})
+      : screen_(screen), source_(std::move(source)), streamed_(streamed) {}
 
   bool null() override { return scalar(std::nullopt, "null"); }
-  bool boolean(bool v) override { return scalar(std::string(v ? "1" : "0"), "boolean"); }
-  bool number_integer(number_integer_t v) override { return scalar(std::to_string(v), "number"); }
-  bool number_unsigned(number_unsigned_t v) override { return scalar(std::to_string(v), "number"); }
-  bool number_float(number_float_t, const string_t& s) override { return scalar(s, "number"); }
-  bool string(string_t& v) override { return scalar(v, "string"); }
+  bool boolean(bool v) override { return scalar(std::string_view(v ? "1" : "0"), "boolean"); }
+  bool number_integer(number_integer_t v) override { return scalar(std::string_view(number_text(v)), "number"); }
+  bool number_unsigned(number_unsigned_t v) override { return scalar(std::string_view(number_text(v)), "number"); }
+  bool number_float(number_float_t, const string_t& s) override { return scalar(std::string_view(s), "number"); }
+  bool string(string_t& v) override { return scalar(std::string_view(v), "string"); }
   bool binary(binary_t&) override { return fail("binary values are not accepted"); }
 
   bool start_object(std::size_t) override {
@@ -124,19 +129,17 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
   bool start_array(std::size_t) override {
     if (state_ == State::dataset_value) {
       rows_return_ = State::datasets;
-      state_ = State::rows;
-      return true;
-    }
-    if (state_ == State::rows_value) {
+    } else if (state_ == State::rows_value) {
       rows_return_ = State::dataset_object;
-      state_ = State::rows;
-      return true;
+    } else {
+      return fail("unexpected array");
     }
-    return fail("unexpected array");
+    begin_table();
+    state_ = State::rows;
+    return true;
   }
   bool end_array() override {
     if (state_ != State::rows) return fail("unexpected end of array");
-    finish_table();
     state_ = rows_return_;
     return true;
   }
@@ -148,8 +151,7 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
         return fail("unknown key \"" + k + "\" (expected layout_index or datasets)");
       case State::datasets:
         table_ = &screen_.ensure(k);
-        pending_.clear();
-        pending_rows_.clear();
+        counting_ = !streamed_.empty() && iequals(k, streamed_);
         state_ = State::dataset_value;
         return true;
       case State::dataset_object:
@@ -161,7 +163,7 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
         state_ = State::param_value;
         return true;
       case State::row:
-        column_ = k;
+        slot_ = slot_of(k);
         state_ = State::cell_value;
         return true;
       default:
@@ -175,7 +177,10 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
     throw InputError(source_ + ": " + msg);
   }
 
-  std::size_t line = 1;
+  // The streamed dataset: its rows in the request, and its parameters.
+  std::size_t streamed_rows = 0;
+  std::size_t streamed_occurrence = 0;  // the occurrence of the dataset that holds them (the last)
+  std::vector<std::pair<std::string, std::string>> streamed_params;
 
  private:
   enum class State {
@@ -183,7 +188,13 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
     params_value, params, param_value, rows_value, rows, row, cell_value, done
   };
 
-  bool scalar(std::optional<std::string> v, const char* kind) {
+  template <class N>
+  const std::string& number_text(N v) {
+    number_ = std::to_string(v);
+    return number_;
+  }
+
+  bool scalar(std::optional<std::string_view> v, const char* kind) {
     switch (state_) {
       case State::layout_value: {
         const auto d = v ? Decimal::parse(*v) : std::nullopt;
@@ -193,11 +204,16 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
         return true;
       }
       case State::param_value:
-        table_->set_param(param_, v.value_or(""));
+        table_->set_param(param_, std::string(v.value_or("")));
+        if (counting_) streamed_params.emplace_back(param_, std::string(v.value_or("")));
         state_ = State::params;
         return true;
       case State::cell_value:
-        row_cells_.emplace_back(column_, std::move(v));
+        // A null leaves the cell as it was (absent, or an earlier value of the same column).
+        if (v && !counting_) {
+          values_[slot_].assign(*v);
+          present_[slot_] = 1;
+        }
         state_ = State::row;
         return true;
       default:
@@ -205,47 +221,83 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
     }
   }
 
-  void begin_row() { row_cells_.clear(); }
-  void end_row() { pending_rows_.push_back(std::move(row_cells_)); }
-
-  // Columns are the union of the keys of all rows, in order of first appearance.
-  void finish_table() {
-    std::vector<std::string> cols;
-    ColumnIndex index;
-    for (const auto& r : pending_rows_)
-      for (const auto& [c, v] : r)
-        if (index.find(c) < 0) {
-          index.add(c);
-          cols.push_back(c);
-        }
+  void begin_table() {
+    if (table_->row_count() > 0 || (counting_ && streamed_rows > 0))
+      fail(std::string(table_->name()) + ": columns set after rows");
     try {
-      table_->set_input_columns(cols);
+      table_->set_input_columns({});
     } catch (const InputError& e) {
       fail(e.what());
     }
-    std::vector<std::optional<std::string_view>> cells;
-    for (const auto& r : pending_rows_) {
-      cells.assign(cols.size(), std::nullopt);
-      for (const auto& [c, v] : r) {
-        const int i = index.find(c);
-        if (v) cells[static_cast<std::size_t>(i)] = *v;
-      }
-      table_->add_row(cells);
+    slots_ = ColumnIndex();
+    key_order_.clear();
+    if (counting_) ++streamed_occurrence;
+  }
+
+  // The slot of a row's key: a key new to the dataset becomes its next input column.
+  std::size_t slot_of(std::string_view column) {
+    // Rows mostly repeat the keys of the row before in the same order: those are found by place.
+    const std::size_t place = key_place_++;
+    if (place < key_order_.size() && key_order_[place].first == column) return key_order_[place].second;
+    const std::size_t slot = find_slot(column);
+    if (place < key_order_.size()) {
+      key_order_[place] = {std::string(column), slot};
+    } else {
+      key_order_.emplace_back(std::string(column), slot);
     }
-    pending_rows_.clear();
+    return slot;
+  }
+
+  std::size_t find_slot(std::string_view column) {
+    const int known = slots_.find(column);
+    if (known >= 0) return static_cast<std::size_t>(known);
+    try {
+      table_->add_input_column(column);
+    } catch (const InputError& e) {
+      fail(e.what());
+    }
+    const auto slot = static_cast<std::size_t>(slots_.add(column));
+    if (values_.size() <= slot) {
+      values_.resize(slot + 1);
+      present_.resize(slot + 1, 0);
+      cells_.resize(slot + 1);
+    }
+    return slot;
+  }
+
+  void begin_row() {
+    std::fill(present_.begin(), present_.end(), 0);
+    key_place_ = 0;
+  }
+  void end_row() {
+    if (counting_) {
+      ++streamed_rows;
+      return;
+    }
+    const std::size_t n = slots_.size();
+    for (std::size_t i = 0; i < n; ++i)
+      cells_[i] = present_[i] ? std::optional<std::string_view>(values_[i]) : std::nullopt;
+    cells_.resize(n);
+    table_->add_row(cells_);
   }
 
   bool fail(const std::string& what) { throw InputError(source_ + ": " + what); }
 
   RemittanceScreen& screen_;
   std::string source_;
+  std::string streamed_;
   State state_ = State::start;
   State rows_return_ = State::datasets;
   TextTable* table_ = nullptr;
-  std::string param_, column_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> row_cells_;
-  std::vector<std::vector<std::pair<std::string, std::optional<std::string>>>> pending_rows_;
-  std::vector<std::string> pending_;
+  bool counting_ = false;
+  std::string param_, number_;
+  ColumnIndex slots_;  // the current dataset's input columns, by key
+  std::size_t slot_ = 0;
+  std::vector<std::pair<std::string, std::size_t>> key_order_;  // the keys of the last rows by place
+  std::size_t key_place_ = 0;
+  std::vector<std::string> values_;
+  std::vector<char> present_;
+  std::vector<std::optional<std::string_view>> cells_;
 };
 
 }  // namespace
@@ -258,9 +310,38 @@ void load_request_json_text(std::string_view text, const std::string& source, Re
 void load_request_json(const std::string& path, RemittanceScreen& screen) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw InputError("cannot read request file " + path);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  load_request_json_text(ss.str(), path, screen);
+  // Read whole into one string (no second copy).
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const auto size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) text.resize(static_cast<std::size_t>(size));
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  load_request_json_text(text, path, screen);
+}
+
+bool load_request_json_streamed(const std::string& path, RemittanceScreen& screen, std::string_view dataset,
+                                const RowStreamOptions& options) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError("cannot read request file " + path);
+  std::vector<char> buffer(1 << 20);
+  in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  RequestSax sax(screen, path, dataset);
+  nlohmann::json::sax_parse(in, &sax);
+  if (sax.streamed_rows == 0) return false;
+  TextTable& table = screen.ensure(dataset);
+  RowSource source;
+  source.format = RowSource::Format::json;
+  source.path = path;
+  source.columns = table.input_columns();
+  source.rows = sax.streamed_rows;
+  source.occurrence = sax.streamed_occurrence;
+  auto rows = std::make_unique<RowStream>(std::move(source), std::string(table.name()),
+                                          declared_columns(dataset), options);
+  for (auto& [name, value] : sax.streamed_params) rows->set_param(name, std::move(value));
+  screen.streamed = std::move(rows);
+  return true;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/memory_dataset.h"
+#include "host/row_stream.h"
 #include "library/request.h"
 
 namespace cobranca::host {
@@ -42,6 +43,13 @@ struct RemittanceScreen : RemittanceRequest {
 // malformed JSON, an unknown column or a misplaced value.
 void load_request_json(const std::string& path, RemittanceScreen& screen);
 void load_request_json_text(std::string_view text, const std::string& source, RemittanceScreen& screen);
+// Reads the request as load_request_json does (the same checks and errors, all before the first
+// record), but leaves the rows of the dataset in the file: the screen walks them as a RowStream
+// (screen.streamed), read in blocks while the records are written, with flat memory. Answers
+// false, streaming nothing, when the request has no row of that dataset.
+bool load_request_json_streamed(const std::string& path, RemittanceScreen& screen,
+                                std::string_view dataset = "qryRemessaCNAB400",
+                                const RowStreamOptions& options = {});
 
 // Reads qryRemessaCNAB400 from a CSV file: a header row of column names, then one row per line,
 // RFC 4180 quoting, UTF-8. An empty cell reads as an empty text.

@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "common/errors.h"
 #include "common/text.h"
 
 namespace cobranca::host {
 
-struct CsvRowStream::Shared {
+struct RowStream::Shared {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Item> queue;
@@ -25,7 +27,10 @@ namespace {
 // row is checked against the first block's columns. Answers the error text ("" when none).
 struct Pass {
   std::string path;
-  std::vector<std::string> header;  // the header row's names
+  bool json = false;
+  std::string dataset;              // json: the dataset whose rows are read
+  std::size_t occurrence = 1;       // json: its occurrence in the request that holds them
+  std::vector<std::string> header;  // the header row's names (json: the rows' columns)
   std::size_t skip_rows = 0;         // data rows read but not kept
   std::size_t first_rows = 0, rows = 0, bytes = 0;
   std::function<TextTable*(bool first)> take;
@@ -93,13 +98,24 @@ struct Pass {
         block->end_row();
       }
       col = 0;
-      ++data_rows;
-      const std::size_t limit = first_block ? first_rows : rows;
-      if (block->row_count() >= limit || (!first_block && block->text_bytes() >= bytes)) {
-        if (!hand_over(false) || !open_block()) return;
-      }
+      end_data_row();
     }
     ++line;
+  }
+
+  // A whole row of cells in header order (json).
+  void add_row(const std::vector<std::optional<std::string_view>>& cells) {
+    if (data_rows >= skip_rows) block->add_row(cells);
+    end_data_row();
+  }
+
+  void end_data_row() {
+    ++data_rows;
+    const std::size_t limit = first_block ? first_rows : rows;
+    if (block->row_count() >= limit || (!first_block && block->text_bytes() >= bytes)) {
+      if (!hand_over(false)) return;
+      open_block();
+    }
   }
 
   static void on_field(void* s, std::size_t len, void* data) {
@@ -122,7 +138,10 @@ struct Pass {
   }
 
   // Runs the pass; the last block is handed over unless the pass stopped or failed.
-  std::string run() {
+  std::string run() { return json ? run_json() : run_csv(); }
+  std::string run_json();
+
+  std::string run_csv() {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return "cannot read rows file " + path;
     csv_parser parser;
@@ -151,11 +170,151 @@ struct Pass {
   }
 };
 
+// The rows of one dataset of a JSON request, in header order; everything else in the request is
+// passed over (the request was checked whole before). A number keeps the text it was written
+// with, as the loaded table keeps it.
+class RowsSax : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit RowsSax(Pass& pass) : pass_(pass) {
+    for (const auto& c : pass.header) index_.add(c);
+    values_.resize(index_.size());
+    present_.resize(index_.size());
+    cells_.resize(index_.size());
+  }
+
+  bool null() override { return scalar(std::nullopt); }
+  bool boolean(bool v) override { return scalar(std::string_view(v ? "1" : "0")); }
+  bool number_integer(number_integer_t v) override { return scalar(std::string_view(number_ = std::to_string(v))); }
+  bool number_unsigned(number_unsigned_t v) override { return scalar(std::string_view(number_ = std::to_string(v))); }
+  bool number_float(number_float_t, const string_t& s) override { return scalar(std::string_view(s)); }
+  bool string(string_t& v) override { return scalar(std::string_view(v)); }
+  bool binary(binary_t&) override { return true; }
+
+  // Depths: 1 the request, 2 "datasets", 3 a dataset (its rows, or {"params", "rows"}), 4 a row
+  // or the rows of the object form, 5 a row of the object form.
+  bool start_object(std::size_t) override {
+    ++depth_;
+    if (rows_depth_ && depth_ == rows_depth_ + 1) begin_row();
+    return true;
+  }
+  bool end_object() override {
+    if (rows_depth_ && depth_ == rows_depth_ + 1) {
+      end_row();
+      if (pass_.halted()) return false;
+    }
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    ++depth_;
+    // The dataset's rows are those of its last occurrence (earlier ones hold none).
+    if (target_ && (depth_ == 3 || (depth_ == 4 && in_rows_key_)) && ++occurrence_ == pass_.occurrence)
+      rows_depth_ = depth_;
+    return true;
+  }
+  bool end_array() override {
+    if (rows_depth_ && depth_ == rows_depth_) {
+      done_ = true;
+      return false;  // the dataset's rows are all read
+    }
+    --depth_;
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (depth_ == 1) in_datasets_ = k == "datasets";
+    if (depth_ == 2 && in_datasets_) target_ = iequals(k, pass_.dataset);
+    if (depth_ == 3 && target_) in_rows_key_ = k == "rows";
+    if (rows_depth_ && depth_ == rows_depth_ + 1) {
+      // Rows mostly repeat the keys of the row before in the same order: found by place.
+      const std::size_t place = key_place_++;
+      if (place < key_order_.size() && key_order_[place].first == k) {
+        slot_ = key_order_[place].second;
+      } else {
+        slot_ = index_.find(k);
+        if (place < key_order_.size()) {
+          key_order_[place] = {k, slot_};
+        } else {
+          key_order_.emplace_back(k, slot_);
+        }
+      }
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    if (pass_.error.empty()) pass_.error = ex.what();
+    return false;
+  }
+
+  bool done() const { return done_; }
+
+ private:
+  bool scalar(std::optional<std::string_view> v) {
+    if (rows_depth_ && depth_ == rows_depth_ + 1 && slot_ >= 0 && v) {
+      values_[static_cast<std::size_t>(slot_)].assign(*v);
+      present_[static_cast<std::size_t>(slot_)] = 1;
+    }
+    return true;
+  }
+  void begin_row() {
+    std::fill(present_.begin(), present_.end(), 0);
+    key_place_ = 0;
+  }
+  void end_row() {
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+      cells_[i] = present_[i] ? std::optional<std::string_view>(values_[i]) : std::nullopt;
+    pass_.add_row(cells_);
+  }
+
+  Pass& pass_;
+  ColumnIndex index_;
+  int depth_ = 0;
+  bool in_datasets_ = false, target_ = false, in_rows_key_ = false, done_ = false;
+  int rows_depth_ = 0;
+  std::size_t occurrence_ = 0;
+  int slot_ = -1;
+  std::vector<std::pair<std::string, int>> key_order_;  // the keys of the last rows by place
+  std::size_t key_place_ = 0;
+  std::string number_;
+  std::vector<std::string> values_;
+  std::vector<char> present_;
+  std::vector<std::optional<std::string_view>> cells_;
+};
+
+void configure(Pass& pass, const RowSource& source, const std::string& dataset) {
+  pass.path = source.path;
+  pass.json = source.format == RowSource::Format::json;
+  if (pass.json) {
+    pass.dataset = dataset;
+    pass.occurrence = source.occurrence;
+    pass.header = source.columns;
+  }
+}
+
+std::string Pass::run_json() {
+  std::ifstream in;
+  std::vector<char> buffer(1 << 18);
+  in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  in.open(path, std::ios::binary);
+  if (!in) return "cannot read request file " + path;
+  in_header = false;
+  if (!open_block()) return {};
+  RowsSax sax(*this);
+  try {
+    nlohmann::json::sax_parse(in, &sax);
+  } catch (const std::exception& e) {
+    if (error.empty()) error = e.what();
+  }
+  if (!error.empty()) return path + ": " + error;
+  if (stopped) return {};
+  if (!sax.done()) return path + ": the rows of " + dataset + " are no longer in the file";
+  hand_over(true);
+  return {};
+}
+
 }  // namespace
 
-CsvRowStream::CsvRowStream(std::string path, std::string name, std::vector<std::string> declared,
-                           RowStreamOptions options)
-    : path_(std::move(path)),
+RowStream::RowStream(RowSource source, std::string name, std::vector<std::string> declared, RowStreamOptions options)
+    : source_(std::move(source)),
       name_(std::move(name)),
       declared_(std::move(declared)),
       options_(options),
@@ -169,6 +328,10 @@ CsvRowStream::CsvRowStream(std::string path, std::string name, std::vector<std::
   for (std::size_t i = 0; i < options_.queued_blocks + 2; ++i) {
     blocks_.push_back(std::make_unique<TextTable>(name_, declared_));
     shared_->pool.push_back(blocks_.back().get());
+  }
+  if (source_.format == RowSource::Format::json) {
+    total_known_ = true;
+    total_ = source_.rows;
   }
   start_reader(true, 0);
   const Item item = pop();
@@ -187,9 +350,9 @@ CsvRowStream::CsvRowStream(std::string path, std::string name, std::vector<std::
   at_end_ = current_->eof();
 }
 
-CsvRowStream::~CsvRowStream() { stop_reader(); }
+RowStream::~RowStream() { stop_reader(); }
 
-void CsvRowStream::start_reader(bool fill_first, std::size_t skip_rows) {
+void RowStream::start_reader(bool fill_first, std::size_t skip_rows) {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->stop = false;
@@ -198,7 +361,7 @@ void CsvRowStream::start_reader(bool fill_first, std::size_t skip_rows) {
   Shared* sh = shared_.get();
   TextTable* first = first_;
   auto pass = std::make_shared<Pass>();
-  pass->path = path_;
+  configure(*pass, source_, name_);
   pass->skip_rows = skip_rows;
   pass->first_rows = fill_first ? options_.first_block_rows : options_.block_rows;
   pass->rows = options_.block_rows;
@@ -239,7 +402,7 @@ void CsvRowStream::start_reader(bool fill_first, std::size_t skip_rows) {
   });
 }
 
-void CsvRowStream::stop_reader() {
+void RowStream::stop_reader() {
   if (!reader_.joinable()) return;
   {
     std::lock_guard lock(shared_->mutex);
@@ -259,7 +422,7 @@ void CsvRowStream::stop_reader() {
   std::erase(shared_->pool, first_);
 }
 
-CsvRowStream::Item CsvRowStream::pop() {
+RowStream::Item RowStream::pop() {
   std::unique_lock lock(shared_->mutex);
   shared_->changed.wait(lock, [this] { return !shared_->queue.empty(); });
   Item item = std::move(shared_->queue.front());
@@ -268,7 +431,7 @@ CsvRowStream::Item CsvRowStream::pop() {
   return item;
 }
 
-void CsvRowStream::take_next_block() {
+void RowStream::take_next_block() {
   if (current_last_) {
     at_end_ = true;
     return;
@@ -309,7 +472,7 @@ void CsvRowStream::take_next_block() {
   if (progress_) progress_(furthest_);
 }
 
-void CsvRowStream::advance_raw() {
+void RowStream::advance_raw() {
   if (at_end_) return;
   current_->next();
   ++pos_;
@@ -317,17 +480,17 @@ void CsvRowStream::advance_raw() {
   if (current_->eof()) take_next_block();
 }
 
-bool CsvRowStream::visible() const {
+bool RowStream::visible() const {
   for (const auto& [f, v] : filters_)
     if (current_->text(f) != v) return false;
   return true;
 }
 
-void CsvRowStream::skip_hidden() {
+void RowStream::skip_hidden() {
   while (!at_end_ && !filters_.empty() && !visible()) advance_raw();
 }
 
-void CsvRowStream::first() {
+void RowStream::first() {
   if (beyond_first_) {
     // Walking on from the first block reads the file again after it.
     stop_reader();
@@ -343,19 +506,19 @@ void CsvRowStream::first() {
   skip_hidden();
 }
 
-void CsvRowStream::next() {
+void RowStream::next() {
   advance_raw();
   skip_hidden();
 }
 
-bool CsvRowStream::eof() const { return at_end_; }
+bool RowStream::eof() const { return at_end_; }
 
-bool CsvRowStream::is_empty() const {
+bool RowStream::is_empty() const {
   if (filters_.empty()) return first_->row_count() == 0;
   return row_count() == 0;
 }
 
-std::size_t CsvRowStream::row_count() const {
+std::size_t RowStream::row_count() const {
   if (filters_.empty() && total_known_) return total_;
   const std::size_t n = count_rows();
   if (filters_.empty()) {
@@ -365,12 +528,12 @@ std::size_t CsvRowStream::row_count() const {
   return n;
 }
 
-std::size_t CsvRowStream::count_rows() const {
+std::size_t RowStream::count_rows() const {
   // A pass of its own over one scratch block: the rows are counted, not kept.
   TextTable scratch(name_, declared_);
   std::size_t visible_rows = 0;
   Pass pass;
-  pass.path = path_;
+  configure(pass, source_, name_);
   pass.first_rows = pass.rows = options_.block_rows;
   pass.bytes = options_.block_bytes;
   pass.take = [&scratch](bool) { return &scratch; };
@@ -388,17 +551,17 @@ std::size_t CsvRowStream::count_rows() const {
   return visible_rows;
 }
 
-std::optional<std::string> CsvRowStream::param(std::string_view name) const {
+std::optional<std::string> RowStream::param(std::string_view name) const {
   const auto it = params_.find(ascii_upper(name));
   if (it == params_.end()) return std::nullopt;
   return it->second;
 }
 
-void CsvRowStream::set_param(std::string_view name, std::string value) {
+void RowStream::set_param(std::string_view name, std::string value) {
   params_[ascii_upper(name)] = std::move(value);
 }
 
-void CsvRowStream::open() {
+void RowStream::open() {
   filters_.clear();
   for (const auto& [n, v] : params_) {
     const Field f = find_field(n);
@@ -407,7 +570,7 @@ void CsvRowStream::open() {
   first();
 }
 
-void CsvRowStream::close() {
+void RowStream::close() {
   filters_.clear();
   first();
 }

@@ -1,4 +1,5 @@
-// qryRemessaCNAB400 read from a CSV file as the generator walks it, with flat memory.
+// qryRemessaCNAB400 read from a file as the generator walks it, with flat memory: the rows of a
+// CSV file (--rows), or the dataset's rows of a large JSON request.
 //
 // A reader thread splits the file into blocks of rows (each a small TextTable) and hands them
 // over a bounded queue to the generator's thread, so that parsing and record assembly run side
@@ -10,9 +11,10 @@
 // A text read stays valid while the walk is on the same row only (the block's memory is reused
 // once the walk has left it).
 //
-// The cells read exactly as TextTable loaded by load_rows_csv reads them: the same parser
-// settings, header rules, column checks and error messages; only the moment an error of a later
-// row shows differs (when the generator reaches it, before that row's record).
+// The cells read exactly as TextTable loaded by load_rows_csv or load_request_json reads them:
+// the same parser settings, header rules, column checks and error messages; only the moment an
+// error of a later CSV row shows differs (when the generator reaches it, before that row's
+// record). A JSON request is checked whole before it is streamed (load_request_json_streamed).
 #pragma once
 
 #include <condition_variable>
@@ -38,15 +40,26 @@ struct RowStreamOptions {
   std::size_t queued_blocks = 4;      // blocks read ahead
 };
 
-class CsvRowStream : public Dataset {
+// Where the rows are: a CSV file (header row first), or the rows of the dataset of that name in a
+// JSON request already checked, whose columns (the union of the rows' keys) and row count the
+// check found.
+struct RowSource {
+  enum class Format { csv, json };
+  Format format = Format::csv;
+  std::string path;
+  std::vector<std::string> columns;  // json only
+  std::size_t rows = 0;              // json only
+  std::size_t occurrence = 1;        // json: the dataset's occurrence in the request that holds them
+};
+
+class RowStream : public Dataset {
  public:
   // InputError (with the file's name) for an unreadable file, a bad header or a bad row within
   // the first block.
-  CsvRowStream(std::string path, std::string name, std::vector<std::string> declared,
-               RowStreamOptions options = {});
-  ~CsvRowStream() override;
-  CsvRowStream(const CsvRowStream&) = delete;
-  CsvRowStream& operator=(const CsvRowStream&) = delete;
+  RowStream(RowSource source, std::string name, std::vector<std::string> declared, RowStreamOptions options = {});
+  ~RowStream() override;
+  RowStream(const RowStream&) = delete;
+  RowStream& operator=(const RowStream&) = delete;
 
   std::string_view name() const override { return name_; }
 
@@ -101,7 +114,7 @@ class CsvRowStream : public Dataset {
   void skip_hidden();
   std::size_t count_rows() const;
 
-  std::string path_;
+  RowSource source_;
   std::string name_;
   std::vector<std::string> declared_;
   RowStreamOptions options_;
@@ -125,6 +138,13 @@ class CsvRowStream : public Dataset {
   std::function<void(std::size_t)> progress_;
   std::map<std::string, std::string, std::less<>> params_;
   std::vector<std::pair<Field, std::string>> filters_;
+};
+
+class CsvRowStream : public RowStream {
+ public:
+  CsvRowStream(std::string path, std::string name, std::vector<std::string> declared, RowStreamOptions options = {})
+      : RowStream(RowSource{RowSource::Format::csv, std::move(path), {}, 0, 1}, std::move(name), std::move(declared),
+                  options) {}
 };
 
 }  // namespace cobranca::host

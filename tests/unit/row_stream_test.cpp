@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
 #include "common/errors.h"
 #include "common/text.h"
 #include "golden_support.h"
+#include "host/request_file.h"
 #include "host/row_stream.h"
 
 namespace cobranca {
@@ -62,22 +64,9 @@ struct Outcome {
   std::string bytes, boxes, error;
 };
 
-// Runs the layout on the request with qryRemessaCNAB400 taken from the CSV file: loaded whole
-// into a table (options empty) or streamed with the options.
-Outcome run_layout(const std::string& suffix, const std::string& request, const std::string& csv,
-                   const std::optional<RowStreamOptions>& options) {
+// The outcome of the layout on a screen made ready (rows loaded or streamed).
+Outcome run_screen(const std::string& suffix, host::RemittanceScreen& screen) {
   Outcome o;
-  host::RemittanceScreen screen;
-  host::load_request_json(request, screen);
-  const auto columns = host::declared_columns("qryRemessaCNAB400");
-  if (options) {
-    std::erase_if(screen.datasets, [](const auto& d) { return iequals(d.first, "qryRemessaCNAB400"); });
-    screen.streamed = std::make_unique<CsvRowStream>(csv, "qryRemessaCNAB400", columns, *options);
-  } else {
-    auto& t = screen.datasets["qryRemessaCNAB400"];
-    t = std::make_unique<TextTable>("qryRemessaCNAB400", columns);
-    host::load_rows_csv(csv, *t);
-  }
   const auto out = temp_dir() / (suffix + ".rem");
   fs::remove(out);
   screen.output_file = out.string();
@@ -92,6 +81,24 @@ Outcome run_layout(const std::string& suffix, const std::string& request, const 
   o.bytes = testing::read_bytes(out.string());
   for (const auto& b : ui.boxes) o.boxes += b.title + " " + b.text + "\n";
   return o;
+}
+
+// Runs the layout on the request with qryRemessaCNAB400 taken from the CSV file: loaded whole
+// into a table (options empty) or streamed with the options.
+Outcome run_layout(const std::string& suffix, const std::string& request, const std::string& csv,
+                   const std::optional<RowStreamOptions>& options) {
+  host::RemittanceScreen screen;
+  host::load_request_json(request, screen);
+  const auto columns = host::declared_columns("qryRemessaCNAB400");
+  if (options) {
+    std::erase_if(screen.datasets, [](const auto& d) { return iequals(d.first, "qryRemessaCNAB400"); });
+    screen.streamed = std::make_unique<CsvRowStream>(csv, "qryRemessaCNAB400", columns, *options);
+  } else {
+    auto& t = screen.datasets["qryRemessaCNAB400"];
+    t = std::make_unique<TextTable>("qryRemessaCNAB400", columns);
+    host::load_rows_csv(csv, *t);
+  }
+  return run_screen(suffix, screen);
 }
 
 // Every example request: the streamed rows give the file, the boxes and the error of the loaded
@@ -122,6 +129,121 @@ TEST(RowStream, EveryExampleRequestGivesTheSameFile) {
     ++compared;
   }
   EXPECT_GT(compared, 50);
+}
+
+// Every example request read whole and with its rows streamed from the request file: the same
+// file, boxes and error, with blocks of every size down to one row.
+TEST(RowStream, EveryExampleRequestStreamedFromItsJson) {
+  const RowStreamOptions block_sizes[] = {{}, {1, 1, 1, 1}, {2, 3, 1 << 20, 2}};
+  int streamed_requests = 0;
+  for (const auto& entry : fs::directory_iterator(testing::source_path("examples/remessa"))) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string suffix = entry.path().stem().string();
+    if (!find_remittance_layout(suffix)) continue;
+    SCOPED_TRACE(suffix);
+    host::RemittanceScreen loaded_screen;
+    host::load_request_json(entry.path().string(), loaded_screen);
+    const Outcome loaded = run_screen(suffix, loaded_screen);
+    for (const auto& options : block_sizes) {
+      SCOPED_TRACE("first block " + std::to_string(options.first_block_rows));
+      host::RemittanceScreen screen;
+      const bool streamed = host::load_request_json_streamed(entry.path().string(), screen, "qryRemessaCNAB400", options);
+      // Without rows of the query there is nothing to stream: the screen is the loaded one.
+      EXPECT_EQ(streamed, !loaded_screen.ensure("qryRemessaCNAB400").is_empty());
+      streamed_requests += streamed;
+      const Outcome o = run_screen(suffix, screen);
+      EXPECT_TRUE(testing::same_file(o.bytes, loaded.bytes));
+      EXPECT_EQ(o.boxes, loaded.boxes);
+      EXPECT_EQ(o.error, loaded.error);
+    }
+  }
+  EXPECT_GT(streamed_requests, 150);
+}
+
+// Every cell of every declared column, "<null>" for a null, row by row.
+std::vector<std::string> cells(Dataset& d) {
+  std::vector<std::string> out;
+  for (d.first(); !d.eof(); d.next()) {
+    std::string row;
+    for (const auto& c : host::declared_columns("qryRemessaCNAB400")) {
+      const Field f = d.field(c);
+      if (!d.is_null(f)) row += c + "=" + std::string(d.text(f)) + ";";
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+// The forms a request may take: the rows streamed read as the rows loaded (keys in any order,
+// nulls, numbers as written, a key new in a later row, the rows in the object form before or
+// after their parameters, the query given twice, other datasets around it).
+TEST(RowStream, JsonRowsReadAsLoaded) {
+  struct Case {
+    const char* id;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"keys in any order",
+       R"({"datasets": {"qryRemessaCNAB400": [{"CHAVE": "1", "VALOR": 1.50, "NOME_EMPRESA": null},
+            {"VALOR": 1e2, "CHAVE": "2", "COBRANCA_REGISTRADA": true, "chave": null},
+            {"NOME_EMPRESA": "Peças \"São\" João", "VALOR": -7}, {}]}, "layout_index": 1})"},
+      {"object form, rows first",
+       R"({"datasets": {"Q_Banco": [{"CODIGO_BANCO": 237}],
+            "qryRemessaCNAB400": {"rows": [{"CHAVE": "1", "CODIGO_BANCO": "237"}, {"CHAVE": "2", "CODIGO_BANCO": "341"},
+                                           {"CHAVE": "3", "CODIGO_BANCO": "237"}],
+                                  "params": {"CODIGO_BANCO": "237"}},
+            "Q_BradescoRegistro7": {"params": {"CNPJ": 1}, "rows": [{"CNPJ": "x"}]}}})"},
+      {"given twice, rows in the second",
+       R"({"datasets": {"qryRemessaCNAB400": [], "Q_Banco": [], "QRYREMESSACNAB400": {"params": {}, "rows": [{"CHAVE": "9"}]}}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string path = write_temp("request.json", c.text);
+    host::RemittanceScreen loaded;
+    host::load_request_json(path, loaded);
+    Dataset& table = loaded.dataset("qryRemessaCNAB400");
+    table.open();
+    for (const RowStreamOptions& options : {RowStreamOptions{}, RowStreamOptions{1, 1, 1, 1}}) {
+      host::RemittanceScreen screen;
+      ASSERT_TRUE(host::load_request_json_streamed(path, screen, "qryRemessaCNAB400", options));
+      Dataset& rows = screen.dataset("qryRemessaCNAB400");
+      rows.open();
+      EXPECT_EQ(rows.row_count(), table.row_count());
+      EXPECT_EQ(cells(rows), cells(table));
+      EXPECT_EQ(cells(rows), cells(table));  // walked again
+      EXPECT_EQ(screen.layout, loaded.layout);
+      EXPECT_EQ(screen.dataset("Q_Banco").row_count(), loaded.dataset("Q_Banco").row_count());
+    }
+  }
+}
+
+// A request that cannot be read fails as it does loaded whole, before anything is streamed.
+TEST(RowStream, BadJsonRequestFailsBeforeStreaming) {
+  const std::string texts[] = {
+      R"({"datasets": {"qryRemessaCNAB400": [{"CHAVE": "1"}, {"COLUNA_X": 2}]}})",
+      R"({"datasets": {"qryRemessaCNAB400": [{"CHAVE": "1"}], "qryRemessaCNAB400": [{"CHAVE": "2"}]}})",
+      R"({"datasets": {"qryRemessaCNAB400": [{"CHAVE": "1"}, {"CHAVE": {"x": 1}}]}})",
+      R"({"datasets": {"qryRemessaCNAB400": [{"CHAVE": "1"}, {"CHAVE": "2"})",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    const std::string path = write_temp("bad.json", text);
+    std::string expected, streamed;
+    try {
+      host::RemittanceScreen screen;
+      host::load_request_json(path, screen);
+    } catch (const InputError& e) {
+      expected = e.what();
+    }
+    try {
+      host::RemittanceScreen screen;
+      host::load_request_json_streamed(path, screen);
+    } catch (const InputError& e) {
+      streamed = e.what();
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(streamed, expected);
+  }
 }
 
 std::string numbered_csv(int rows) {
@@ -234,6 +356,18 @@ TEST(RowStream, CommandLine) {
   const std::string out = (temp_dir() / "cli.rem").string();
   ASSERT_EQ(run_cli("remessa bradesco --rows " + csv + " -o " + out), 0);
   EXPECT_TRUE(testing::same_file(testing::read_bytes(out), run_layout("bradesco", request, csv, std::nullopt).bytes));
+
+  // A request large enough to be streamed from its JSON gives the file of the request loaded whole.
+  nlohmann::json big = nlohmann::json::parse(testing::read_bytes(request));
+  const nlohmann::json rows = big["datasets"]["qryRemessaCNAB400"];
+  const std::size_t copies = (5u << 20) / rows.dump().size() + 1;
+  for (std::size_t i = 0; i < copies; ++i)
+    for (const auto& r : rows) big["datasets"]["qryRemessaCNAB400"].push_back(r);
+  const std::string big_request = write_temp("big.json", big.dump());
+  const std::string whole = (temp_dir() / "whole.rem").string();
+  ASSERT_EQ(run_cli("remessa bradesco " + big_request + " -o " + out), 0);
+  ASSERT_EQ(run_cli("remessa bradesco " + big_request + " --rows-in-memory -o " + whole), 0);
+  EXPECT_TRUE(testing::same_file(testing::read_bytes(out), testing::read_bytes(whole)));
 
   std::string bad = csv_text;
   for (int i = 0; i < 400; ++i) bad += row;
