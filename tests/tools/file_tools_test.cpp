@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 
+#include "common/text.h"
 #include "golden_support.h"
+#include "library/layouts.h"
 #include "host/inspect_command.h"
 #include "remessa/layout/inspect.h"
 #include "retorno/explain.h"
@@ -205,6 +209,60 @@ TEST(FileTools, TolerantReturnReadingTellsEachCorrection) {
     EXPECT_EQ(t.bytes, c.expected);
     EXPECT_EQ(t.warnings, c.warnings);
   }
+}
+
+// Every return layout reads each line of its example and of the real files its bank sent, every
+// position included, as a record the layout knows.
+TEST(FileTools, EveryReturnFileReadsAsItsLayoutsRecords) {
+  for (const auto& l : return_layouts())
+    EXPECT_NE(retorno::find_return_description(l.suffix), nullptr) << l.suffix;
+
+  const std::map<std::string, std::string> example_layout{
+      {"CB150127.RET", "bradesco"},      {"CNAB240.RET", "cnab240"},           {"CORRESP.RET", "correspondente_autbank"},
+      {"S1234515.CRT", "sicredi"},       {"SICOOB240.RET", "sicoob"},          {"SICOOB400.RET", "sicoob"},
+      {"TRENDBANK.RET", "trend_bank"},   {"EXODUS.RET", "fidcs_exodus"},       {"NORDESTE.RET", "banconordeste"},
+      {"CRUZEIRO.RET", "cruzeirodosul"}, {"INDUSTRIAL.RET", "industrial_brasil"}, {"ABCBRASIL.RET", "abc_brasil"},
+      {"DAYCOVAL102018.RET", "daycoval_102018"}};
+  const std::map<std::string, std::string> sample_layout{
+      {"bradesco400", "bradesco"}, {"brasil400", "brasil"},        {"caixa240", "cnab240"},  {"caixa400", "caixa"},
+      {"cnab240-bb", "cnab240"},   {"fibra400", "fibra"},          {"hsbc400", "hsbc"},      {"itau400", "itau_jan00"},
+      {"nordeste400", "banconordeste"}, {"pine400", "pine"},       {"santander400", "santander"},
+      {"sicoob240", "sicoob"},     {"sicoob400", "sicoob"},        {"sicredi240", "cnab240"}, {"sicredi400", "sicredi"}};
+  const auto lower = [](std::string t) {
+    for (char& c : t) c = ascii_lower(c);
+    return t;
+  };
+  // Variants read their base's example.
+  std::vector<std::pair<std::string, fs::path>> files{
+      {"fibrav4", source_path("examples/retorno/FIBRAV3.RET")},
+      {"sofisa_v2", source_path("examples/retorno/SOFISA.RET")},
+      {"safrav1", source_path("examples/retorno/SAFRA.RET")}};
+  for (const auto& e : fs::directory_iterator(source_path("examples/retorno"))) {
+    const std::string name = e.path().filename().string();
+    const auto it = example_layout.find(name);
+    files.emplace_back(it != example_layout.end() ? it->second : lower(e.path().stem().string()), e.path());
+  }
+  const fs::path samples = source_path("tests/data/samples/retorno");
+  if (fs::exists(samples))
+    for (const auto& e : fs::recursive_directory_iterator(samples))
+      if (e.is_regular_file() && sample_layout.count(e.path().parent_path().filename().string()))
+        files.emplace_back(sample_layout.at(e.path().parent_path().filename().string()), e.path());
+  std::set<std::string> covered;
+  for (const auto& [suffix, path] : files) {
+    SCOPED_TRACE(suffix + " " + path.string());
+    ASSERT_NE(find_return_layout(suffix), nullptr);
+    covered.insert(lower(std::string(find_return_layout(suffix)->suffix)));
+    const auto reading = retorno::read_return(suffix, read_bytes(path.string()));
+    for (const auto& w : reading.warnings) EXPECT_EQ(w.find("printed whole"), std::string::npos) << w;
+    for (const auto& line : reading.lines) {
+      ASSERT_FALSE(line.record.empty()) << "line " << line.number;
+      // The fields and the positions between them cover the line.
+      int next = 1;
+      for (const auto& f : line.fields) next = std::max(next, f.to + 1);
+      EXPECT_GE(next, static_cast<int>(line.width) + 1) << "line " << line.number;
+    }
+  }
+  for (const auto& l : return_layouts()) EXPECT_TRUE(covered.count(lower(std::string(l.suffix)))) << l.suffix << " has no file";
 }
 
 // ---- the command line, against golden files ----
