@@ -162,6 +162,41 @@ TEST(FileTools, FileRules) {
   }
 }
 
+// The trailer's total against the titles' amounts, and the CNAB 240 counts against what the
+// layout's own expression writes for the records read (Sicoob counts its batch without header and
+// trailer: its own CNAB 240 file reads clean).
+TEST(FileTools, TrailerTotalsAndBatchCounts) {
+  struct Case {
+    std::string suffix;
+    std::size_t from_end;  // 1: the last line
+    int from;
+    std::string text;
+    std::string rule;     // start of the rule's text
+    std::string request;  // another example request than the layout's own
+  };
+  const std::string sicoob240 =
+      run_remittance("sicoob", source_path("examples/remessa/cnab240.json")).bytes;
+  EXPECT_EQ(listed(validate("sicoob", sicoob240).problems), "");
+  const Case cases[] = {
+      {"santander", 1, 8, "0000000999999", "titles' total 999999, the titles' amounts add up to 153550"},
+      {"safra", 1, 377, "000000000000001", "titles' total 1, the titles' amounts add up to"},
+      {"cnab240", 2, 18, "000099", "record count 000099, the layout writes 0000"},
+      {"cnab240", 1, 24, "000001", "record count 000001, the layout writes 0000"},
+      {"sicoob", 2, 18, "000099", "record count 000099, the layout writes 000006", "cnab240"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix + " " + std::to_string(c.from));
+    auto lines = split_lines(c.request.empty() ? example(c.suffix).bytes : sicoob240);
+    const std::size_t line = lines.size() + 1 - c.from_end;
+    lines[line - 1].replace(static_cast<std::size_t>(c.from - 1), c.text.size(), c.text);
+    const auto r = validate(c.suffix, join_lines(lines));
+    ASSERT_EQ(r.problems.size(), 1u) << listed(r.problems);
+    EXPECT_EQ(r.problems[0].line, line);
+    EXPECT_EQ(r.problems[0].from, c.from);
+    EXPECT_EQ(r.problems[0].rule.rfind(c.rule, 0), 0u) << r.problems[0].rule;
+  }
+}
+
 TEST(FileTools, RunningNumbersAreConsecutive) {
   auto lines = split_lines(example("bic").bytes);
   ASSERT_GE(lines.size(), 4u);
