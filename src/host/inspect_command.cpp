@@ -47,6 +47,8 @@ struct DryRunScreen : RemittanceScreen {
     auto t = std::make_unique<TextTable>(std::string(name), declared, true);
     t->set_input_columns(declared);
     t->add_row(std::vector<std::optional<std::string_view>>(declared.size(), std::string_view(*filler)));
+    // Layouts that take the bank from the dataset's parameter (the correspondent's) read it too.
+    t->set_param("CODIGO_BANCO", *filler);
     TextTable& ref = *t;
     datasets.emplace(std::string(name), std::move(t));
     return ref;

@@ -103,8 +103,19 @@ TEST(FileTools, AShiftedColumnIsReportedAtItsField) {
     text.insert(static_cast<std::size_t>(field->from - 1), 1, '#');
     text.pop_back();
     const auto broken = validate(e.suffix, join_lines(lines));
+    // A layout of sibling records (a bank's variant of its family) may read the broken line as a
+    // sibling, where the inserted character falls in a text or code field: then the sibling's
+    // next checked field is where the shift shows.
+    int at = field->from;
+    if (broken.lines.size() > 1 && broken.lines[1].record != line.record)
+      for (const auto& f : broken.lines[1].fields)
+        if (f.to >= field->from && f.kind != layout::ReadKind::text && f.kind != layout::ReadKind::code &&
+            f.kind != layout::ReadKind::computed) {
+          at = std::max(f.from, field->from);
+          break;
+        }
     const bool reported = std::any_of(broken.problems.begin(), broken.problems.end(), [&](const layout::Problem& p) {
-      return p.line == 2 && p.from <= field->from && field->from <= p.to;
+      return p.line == 2 && p.from <= at && at <= p.to;
     });
     EXPECT_TRUE(reported) << "shift at " << field->from << " (" << field->name << ") not reported:\n"
                           << listed(broken.problems);
@@ -209,15 +220,15 @@ TEST(FileTools, RunningNumbersAreConsecutive) {
 }
 
 TEST(FileTools, EveryRemittanceLayoutKnowsItsRecords) {
-  // The Autbank correspondent refuses every dry run before its first record: it is read against
-  // every registered record.
+  // Every layout writes its records on a dry run (the Autbank correspondent once its dataset
+  // carries the bank's parameter), so none is read against every registered record.
   std::vector<std::string> unknown;
   for (const auto& l : remittance_layouts()) {
     const auto records = host::remittance_records(l.suffix);
     EXPECT_FALSE(records.family.empty()) << l.suffix;
     if (records.written.empty()) unknown.emplace_back(l.suffix);
   }
-  EXPECT_EQ(unknown, std::vector<std::string>{"correspondente_autbank"});
+  EXPECT_EQ(unknown, std::vector<std::string>{});
 }
 
 TEST(FileTools, TolerantReturnReadingTellsEachCorrection) {
