@@ -2,12 +2,14 @@
 // shifted column is reported at its field, the file rules, the tolerant return reading, and the
 // command line's outputs against golden files.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 
 #include "common/text.h"
@@ -173,6 +175,144 @@ TEST(FileTools, FileRules) {
   }
 }
 
+struct CliRun {
+  int status;
+  std::string out;
+};
+
+CliRun run_cli(const std::string& args) {
+  const fs::path out = fs::temp_directory_path() / ("cobranca-tools-" + std::to_string(::getpid()) + ".out");
+  const std::string cmd = std::string(COBRANCA_CLI_PATH) + " " + args + " >" + out.string() + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  CliRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_bytes(out.string())};
+  fs::remove(out);
+  return r;
+}
+
+// ---- random requests: every layout's own output of random values validates clean ----
+
+// Random values of the kinds of the columns the example requests carry, from a fixed seed: each
+// title's amount (same count of significant digits, so that discounts and fines stay below it),
+// names and addresses (letters, digits, blanks and accented capitals), and dates in the example's
+// format. Codes, flags and counts stay as the example has them: they choose records and rules.
+// The titles' totals follow the amounts.
+class RandomRequest {
+ public:
+  explicit RandomRequest(std::uint32_t seed) : random_(seed) {}
+
+  nlohmann::json operator()(nlohmann::json request) {
+    for (auto& [name, dataset] : request["datasets"].items()) {
+      auto& rows = dataset.is_array() ? dataset : dataset["rows"];
+      std::int64_t cents = 0;
+      bool amounts = false;
+      for (auto& row : rows) {
+        for (auto& [column, value] : row.items())
+          if (value.is_string()) value = randomized(column, value.get<std::string>());
+        if (row.contains("VALOR") && row["VALOR"].is_string() && digits(row["VALOR"].get<std::string>())) {
+          cents += std::stoll(row["VALOR"].get<std::string>());
+          amounts = true;
+        }
+      }
+      if (!amounts) continue;
+      for (auto& row : rows) {
+        if (row.contains("VALOR_TOTAL_TITULOS"))
+          row["VALOR_TOTAL_TITULOS"] = std::to_string(cents / 100) + "." + two(cents % 100);
+        if (row.contains("VALOR_TOTAL") && row["VALOR_TOTAL"].is_string()) {
+          const std::string old = row["VALOR_TOTAL"].get<std::string>();
+          if (digits(old)) row["VALOR_TOTAL"] = zero_filled(std::to_string(cents), old.size());
+        }
+      }
+    }
+    return request;
+  }
+
+ private:
+  static bool digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  static std::string two(std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+  static std::string zero_filled(std::string s, std::size_t width) {
+    return s.size() >= width ? s : std::string(width - s.size(), '0') + s;
+  }
+  static bool named(const std::string& column, std::initializer_list<const char*> parts) {
+    return std::any_of(parts.begin(), parts.end(), [&](const char* p) { return column.find(p) != std::string::npos; });
+  }
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
+
+  std::string randomized(const std::string& column, const std::string& v) {
+    if (column == "VALOR" && digits(v)) {
+      const std::size_t first = v.find_first_not_of('0');
+      if (first == std::string::npos) return v;
+      std::string out = v.substr(0, first);
+      out += static_cast<char>('1' + below(9));
+      while (out.size() < v.size()) out += static_cast<char>('0' + below(10));
+      return out;
+    }
+    if (named(column, {"DATA", "VENCIMENTO", "EMISSAO"}) && digits(v) && v.find_first_not_of('0') != std::string::npos) {
+      const std::string day = two(1 + below(28)), month = two(1 + below(12));
+      const std::string year = std::to_string(2020 + below(20));
+      if (v.size() == 6) return day + month + year.substr(2);
+      if (v.size() == 8) return std::stoi(v.substr(0, 4)) > 1900 ? year + month + day : day + month + year;
+      return v;
+    }
+    if (named(column, {"NOME", "ENDERECO", "BAIRRO", "CIDADE", "LOGRADOURO", "COMPLEMENTO", "MENSAGEM"}) &&
+        !digits(v)) {
+      // UTF-8 in the request: ASCII letters, digits, blanks, and now and then an accented capital.
+      static const char* const accented[] = {"\xC3\x81", "\xC3\x87", "\xC3\x89", "\xC3\x95", "\xC3\x9A"};
+      std::string out;
+      for (std::size_t i = 0; i < utf8_length(v); ++i) {
+        const std::uint32_t r = below(40);
+        if (r < 26) out += static_cast<char>('A' + r);
+        else if (r < 34) out += static_cast<char>('0' + r - 26);
+        else if (r < 38 && i > 0) out += ' ';
+        else out += accented[below(5)];
+      }
+      return out;
+    }
+    return v;
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(FileTools, RandomRequestsOfEveryLayoutValidateClean) {
+  const fs::path dir = fs::temp_directory_path() / ("cobranca-random-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // The layouts that read the ERP database run through the command line on the demo database.
+  const std::string db = (dir / "erp.db").string();
+  std::set<std::string> without_db;
+  for (const auto& e : examples()) without_db.insert(e.suffix);
+  bool db_ready = false;
+  RandomRequest randomize(20261215);
+  for (const auto& l : remittance_layouts()) {
+    const std::string suffix(l.suffix);
+    const nlohmann::json example = nlohmann::json::parse(read_bytes(source_path("examples/remessa/" + suffix + ".json")));
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(suffix + ", round " + std::to_string(round));
+      const nlohmann::json request = randomize(example);
+      EXPECT_NE(request, example);  // every example has amounts, names or dates to vary
+      const std::string path = (dir / (suffix + ".json")).string();
+      std::ofstream(path, std::ios::binary) << request.dump();
+      std::string bytes;
+      if (without_db.count(suffix)) {
+        bytes = run_remittance(suffix, path).bytes;
+      } else {
+        if (!db_ready) {
+          ASSERT_EQ(run_cli("db init " + db + " --demo").status, 0);
+        }
+        db_ready = true;
+        const std::string out = (dir / (suffix + ".rem")).string();
+        const CliRun r = run_cli("--db " + db + " remessa " + suffix + " " + path + " -o " + out);
+        ASSERT_EQ(r.status, 0) << r.out;
+        bytes = read_bytes(out);
+      }
+      ASSERT_FALSE(bytes.empty());
+      EXPECT_EQ(listed(validate(suffix, bytes).problems), "") << request.dump();
+    }
+  }
+  fs::remove_all(dir);
+}
+
 // The trailer's total against the titles' amounts, and the CNAB 240 counts against what the
 // layout's own expression writes for the records read (Sicoob counts its batch without header and
 // trailer: its own CNAB 240 file reads clean).
@@ -312,20 +452,6 @@ TEST(FileTools, EveryReturnFileReadsAsItsLayoutsRecords) {
 }
 
 // ---- the command line, against golden files ----
-
-struct CliRun {
-  int status;
-  std::string out;
-};
-
-CliRun run_cli(const std::string& args) {
-  const fs::path out = fs::temp_directory_path() / ("cobranca-tools-" + std::to_string(::getpid()) + ".out");
-  const std::string cmd = std::string(COBRANCA_CLI_PATH) + " " + args + " >" + out.string() + " 2>&1";
-  const int rc = std::system(cmd.c_str());
-  CliRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_bytes(out.string())};
-  fs::remove(out);
-  return r;
-}
 
 // Compares with tests/golden/tools/NAME; COBRANCA_UPDATE_GOLDEN=1 rewrites it.
 void expect_golden(const std::string& name, const std::string& actual) {
