@@ -47,6 +47,8 @@ struct DryRunScreen : RemittanceScreen {
     auto t = std::make_unique<TextTable>(std::string(name), declared, true);
     t->set_input_columns(declared);
     t->add_row(std::vector<std::optional<std::string_view>>(declared.size(), std::string_view(*filler)));
+    // Layouts that take the bank from the dataset's parameter (the correspondent's) read it too.
+    t->set_param("CODIGO_BANCO", *filler);
     TextTable& ref = *t;
     datasets.emplace(std::string(name), std::move(t));
     return ref;
@@ -88,6 +90,7 @@ struct Explanation {
   std::optional<std::string> description;
   std::optional<bool> settles;
   std::vector<std::pair<std::string, std::string>> motives;
+  std::optional<std::string> motive_text;  // the importer's text of the whole field
   std::string note;
 };
 
@@ -117,9 +120,10 @@ Explanation explain_occurrence(std::string_view suffix, const std::string& occur
   const std::int64_t occurrence = number->round_half_even(0).units();
   const retorno::ReturnDescription* d = retorno::find_return_description(suffix);
   if (!motives.empty()) {
-    if (!d || !d->motives) {
+    if (d && d->motive_text) e.motive_text = d->motive_text(occurrence, motives);
+    if (!d || (!d->motives && !d->motive_text)) {
       e.note = "the layout has no motive table";
-    } else {
+    } else if (d->motives) {
       std::string_view rest = trim(motives);
       while (!rest.empty()) {
         const std::size_t w = std::min(d->motive_width, rest.size());
@@ -341,6 +345,7 @@ int InspectCommands::explain(const std::string& db, const std::string& company) 
     j["settles"] = e.settles ? ordered_json(*e.settles) : ordered_json(nullptr);
     j["motives"] = ordered_json::array();
     for (const auto& [code, text] : e.motives) j["motives"].push_back({{"code", code}, {"text", text}});
+    if (e.motive_text) j["motive_text"] = *e.motive_text;
     if (!e.note.empty()) j["note"] = e.note;
     print_json(j);
     return kExitOk;
@@ -352,6 +357,7 @@ int InspectCommands::explain(const std::string& db, const std::string& company) 
   for (const auto& [code, text] : e.motives)
     std::cout << "  motive " << code << ": " << (text.empty() ? std::string("(not in the layout's table)") : text)
               << "\n";
+  if (e.motive_text) std::cout << "  motive text of the field: " << *e.motive_text << "\n";
   if (!e.note.empty()) std::cout << "  " << e.note << "\n";
   return kExitOk;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "retorno/explain.h"
+
 namespace cobranca::retorno::bradesco {
 namespace {
 
@@ -242,4 +244,25 @@ const ReturnLayoutRules& Layout() {
 
 void import(ReturnRequest& request, Session& session) { RunReturnImport(request, session, Layout()); }
 
+std::vector<Slice> DetailFields(const Model& m) {
+  using namespace pos;
+  std::vector<Slice> f{kSeuNumero, kAccountCandidate, kTitleCandidate, m.nosso_numero, kAccountNumber,
+                       kOccurrence, kMovementDate, kPaid, kCreditDate, kMotives, kLine};
+  if (m.company_identification) f.push_back(m.company);
+  if (m.expense) f.push_back(kExpense1);
+  if (m.expense && m.expense_second_part) f.push_back(kExpense2);
+  return f;
+}
+
 }  // namespace cobranca::retorno::bradesco
+
+namespace cobranca::retorno {
+
+void describe_bradesco_returns() {
+  ReturnDescription d = cnab400_return("bradesco", {bradesco::pos::kHeaderCreditDate}, "1",
+                                       bradesco::DetailFields(bradesco::Model{}));
+  d.motives = &bradesco::Motive;
+  describe_return("bradesco", std::move(d));
+}
+
+}  // namespace cobranca::retorno

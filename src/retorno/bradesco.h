@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "library/request.h"
 #include "retorno/frame.h"
@@ -53,6 +54,9 @@ struct Model {
   } credit = Credit::pledged_on_movement;
   ReturnImport::MotiveTable motives = &Motive;
 };
+
+// The fields of a detail line that FillDetail reads on the model.
+std::vector<Slice> DetailFields(const Model& model);
 
 // Fills the appended row from a detail line on the model, ending with CompleteReturnRow.
 void FillDetail(const Model& model, ReturnImport& r, std::string_view line);

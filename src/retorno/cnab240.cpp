@@ -292,6 +292,14 @@ std::string_view CorrespondenteMotive(std::int64_t occurrence, std::string_view 
   }
 }
 
+std::vector<ReturnRecord> Cnab240Records(std::string_view layout, bool sicoob) {
+  using namespace pos;
+  std::vector<Slice> t{kOccurrence, kAccountNumber, kNossoNumero, kSeuNumero, kAccountCandidate, kTitleCandidate};
+  // Each bank's own positions of the title's numbers: Itaú's, and the Autbank layout's.
+  if (!sicoob) t.insert(t.end(), {kAccountNumberItau, kNossoNumeroItau, kNossoNumeroAutbank});
+  return cnab240_records(layout, {kBatchDate}, std::move(t), {kPaid, kExpense, kMovementDate, kCreditDate});
+}
+
 void import(ReturnRequest& request, Session& session) {
   const std::int64_t bank = request.bank_code();
   ImportCnab240(request, session,
@@ -321,3 +329,18 @@ void import_correspondente_autbank(ReturnRequest& request, Session& session) {
 }
 
 }  // namespace cobranca::retorno::cnab240
+
+namespace cobranca::retorno {
+
+void describe_cnab240_returns() {
+  describe_return("cnab240", {cnab240::Cnab240Records("cnab240", false)});
+  namespace c = cnab240::correspondente_pos;
+  ReturnDescription d = cnab400_return("correspondente_autbank", {}, "1",
+                                       {c::kCompanyIdentification, c::kSeuNumero, c::kAccountCandidate,
+                                        c::kTitleCandidate, c::kNossoNumero, c::kOccurrence, c::kMovementDate,
+                                        c::kExpense, c::kPaid, c::kCharges, c::kMotives, c::kCreditDate, c::kLine});
+  d.motives = &cnab240::CorrespondenteMotive;
+  describe_return("correspondente_autbank", std::move(d));
+}
+
+}  // namespace cobranca::retorno

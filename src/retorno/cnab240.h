@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "library/request.h"
+#include "retorno/explain.h"
 #include "retorno/frame.h"
 #include "session/session.h"
 
@@ -62,6 +64,10 @@ struct Cnab240Rules {
   // settle the title on both segments.
   bool sicoob = false;
 };
+
+// The records of a CNAB 240 return as ImportCnab240 reads them (all the banks' variants, or
+// Sicoob's), for the command line's file tools.
+std::vector<ReturnRecord> Cnab240Records(std::string_view layout, bool sicoob);
 
 // Imports a CNAB 240 return: a T segment appends and posts a row, the U segment that follows it
 // completes that same row. Layout indexes 0 and 1 import.

@@ -348,3 +348,28 @@ void import_sicoob(ReturnRequest& request, Session& session) {
 }
 
 }  // namespace cobranca::retorno::cooperativas
+
+namespace cobranca::retorno {
+
+void describe_cooperative_returns() {
+  using namespace cooperativas;
+  {
+    using namespace sicredi_pos;
+    ReturnDescription d = cnab400_return("sicredi", {}, "1",
+                                         {kNossoNumero, kNossoNumeroShort, kOccurrence, kMovementDate, kSeuNumero,
+                                          kTitleCandidate, kExpense, kDiscount, kPaid, kMotives, kCreditDate, kLine},
+                                         {kTrailerAccountNumber});
+    d.motives = &SicrediMotive;
+    describe_return("sicredi", std::move(d));
+  }
+  using namespace sicoob_pos;
+  // CNAB 400 (layout index 1) or CNAB 240 (index 0): each line is read as the record of its width.
+  ReturnDescription d = cnab400_return("sicoob", {kHeaderFileDate}, "1",
+                                       {kAccountNumber, kCompanyIdentification, kSeuNumero, kAccountCandidate,
+                                        kTitleCandidate, kNossoNumero, kOccurrence, kMovementDate, kCreditDate,
+                                        kExpense, kPaid, kLine});
+  for (auto& r : cnab240::Cnab240Records("sicoob", true)) d.records.push_back(std::move(r));
+  describe_return("sicoob", std::move(d));
+}
+
+}  // namespace cobranca::retorno

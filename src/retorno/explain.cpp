@@ -56,7 +56,69 @@ std::string field_value(std::string_view line, const Slice& s) {
   return {};
 }
 
+constexpr std::string_view kNotRead = "(not read by the importer)";
+constexpr Slice kRecordTypeAt1{"record type", 1, 1, Conversion::text};
+
+std::vector<Slice> with_type(std::vector<Slice> fields, const Slice& type) {
+  fields.insert(fields.begin(), type);
+  return fields;
+}
+
+// Characters a line must hold for the record; 0 when it does not fit.
+std::size_t fit(const ReturnRecord& r, std::string_view line) {
+  // A few stray characters past a record's width still read as that record (the reading says so).
+  if (r.width && (line.size() < r.width || line.size() >= r.width + 10)) return 0;
+  if (line.substr(0, r.type.size()) != r.type) return 0;
+  // A record of the line's own width is the better fit.
+  std::size_t n = r.type.size() + (r.width ? 1 : 0);
+  for (const auto& [at, text] : r.at) {
+    if (at < 1 || line.size() < static_cast<std::size_t>(at - 1) + text.size() ||
+        line.substr(static_cast<std::size_t>(at - 1), text.size()) != text) return 0;
+    n += text.size();
+  }
+  return n;
+}
+
 }  // namespace
+
+ReturnDescription cnab400_return(std::string_view layout, std::vector<Slice> header, std::string_view detail_types,
+                                 std::vector<Slice> detail, std::vector<Slice> trailer,
+                                 std::string_view other_types) {
+  const std::string name(layout);
+  ReturnDescription d;
+  d.records.push_back({name + " return header", "0", with_type(std::move(header), kRecordTypeAt1)});
+  for (char t : detail_types)
+    d.records.push_back({name + " return detail", std::string(1, t), with_type(detail, kRecordTypeAt1)});
+  d.records.push_back({name + " return trailer", "9", with_type(std::move(trailer), kRecordTypeAt1)});
+  for (char t : other_types)
+    d.records.push_back({name + " return record " + std::string(1, t) + " (not imported)", std::string(1, t),
+                         {kRecordTypeAt1}});
+  return d;
+}
+
+std::vector<ReturnRecord> cnab240_records(std::string_view layout, std::vector<Slice> batch_header,
+                                          std::vector<Slice> segment_t, std::vector<Slice> segment_u) {
+  // Bank, batch and record type open every CNAB 240 record; a detail names its segment at 14.
+  static constexpr Slice kBank{"bank code", 1, 3, Conversion::number};
+  static constexpr Slice kBatch{"batch", 4, 7, Conversion::number};
+  static constexpr Slice kType{"record type", 8, 8, Conversion::text};
+  static constexpr Slice kSegment{"segment", 14, 14, Conversion::text};
+  auto fields = [](std::vector<Slice> f, bool segment) {
+    if (segment) f.insert(f.begin(), kSegment);
+    f.insert(f.begin(), {kBank, kBatch, kType});
+    return f;
+  };
+  const std::string name(layout);
+  return {
+      {name + " CNAB 240 file header", "", fields({}, false), {{8, "0"}}, 240},
+      {name + " CNAB 240 batch header", "", fields(std::move(batch_header), false), {{8, "1"}}, 240},
+      {name + " CNAB 240 segment T", "", fields(std::move(segment_t), true), {{8, "3"}, {14, "T"}}, 240},
+      {name + " CNAB 240 segment U", "", fields(std::move(segment_u), true), {{8, "3"}, {14, "U"}}, 240},
+      {name + " CNAB 240 other segment (not imported)", "", fields({}, true), {{8, "3"}}, 240},
+      {name + " CNAB 240 batch trailer", "", fields({}, false), {{8, "5"}}, 240},
+      {name + " CNAB 240 file trailer", "", fields({}, false), {{8, "9"}}, 240},
+  };
+}
 
 bool describe_return(std::string suffix, ReturnDescription description) {
   descriptions()[ascii_upper(suffix)] = std::move(description);
@@ -109,7 +171,12 @@ TolerantText tolerant_return_text(std::string_view bytes, std::size_t pad_to) {
 }
 
 ReturnReading read_return(std::string_view suffix, std::string_view bytes) {
-  // CNAB 240 files: every line is 240 wide, so shorter lines are padded to it.
+  // CNAB 240 files: every line is 240 wide, so shorter lines are padded to it (a file no line of
+  // which is wider than 240, of a layout that reads CNAB 240 records).
+  const ReturnDescription* d = find_return_description(suffix);
+  bool reads_240 = false;
+  if (d)
+    for (const auto& r : d->records) reads_240 = reads_240 || r.width == 240;
   std::size_t longest = 0;
   for (std::size_t pos = 0; pos < bytes.size();) {
     const std::size_t nl = std::min(bytes.find('\n', pos), bytes.size());
@@ -118,10 +185,9 @@ ReturnReading read_return(std::string_view suffix, std::string_view bytes) {
     longest = std::max(longest, w);
     pos = nl + 1;
   }
-  TolerantText text = tolerant_return_text(bytes, longest == 240 ? 240 : 0);
+  TolerantText text = tolerant_return_text(bytes, longest == 240 || (reads_240 && longest < 240) ? 240 : 0);
   ReturnReading out;
   out.warnings = std::move(text.warnings);
-  const ReturnDescription* d = find_return_description(suffix);
   if (!d) out.warnings.push_back("no record table is known for return layout " + std::string(suffix));
   std::string_view rest = text.bytes;
   std::size_t n = 0;
@@ -131,17 +197,37 @@ ReturnReading read_return(std::string_view suffix, std::string_view bytes) {
     rest.remove_prefix(end + 2);
     ReturnLine l{++n, "", line.size(), {}};
     const ReturnRecord* rec = nullptr;
+    std::size_t best = 0;
     if (d)
       for (const auto& r : d->records)
-        if (line.substr(0, r.type.size()) == r.type && (!rec || r.type.size() > rec->type.size())) rec = &r;
+        if (const std::size_t f = fit(r, line); f > best) {
+          rec = &r;
+          best = f;
+        }
+    const auto add = [&](const Slice& s) {
+      l.fields.push_back({s.from, s.to, std::string(s.name), s.conversion,
+                          cp1252_to_utf8(RawSlice(line, s.from, s.to)), field_value(line, s)});
+    };
     if (rec) {
       l.record = rec->name;
-      for (const Slice& s : rec->fields)
-        l.fields.push_back({s.from, s.to, std::string(s.name), s.conversion,
-                            cp1252_to_utf8(RawSlice(line, s.from, s.to)), field_value(line, s)});
+      if (rec->width && line.size() != rec->width)
+        out.warnings.push_back(line_label(n) + std::to_string(line.size()) + " characters, the record is " +
+                               std::to_string(rec->width) + ": the characters past it are not read");
+      // The fields by position; the positions no field reads between them are shown too.
+      std::vector<Slice> fields = rec->fields;
+      std::stable_sort(fields.begin(), fields.end(), [](const Slice& a, const Slice& b) {
+        return a.from != b.from ? a.from < b.from : a.to > b.to;
+      });
+      int next = 1;
+      for (const Slice& s : fields) {
+        if (s.from > next) add({kNotRead, next, s.from - 1, Conversion::text});
+        add(s);
+        next = std::max(next, s.to + 1);
+      }
+      if (next <= static_cast<int>(line.size())) add({kNotRead, next, static_cast<int>(line.size()), Conversion::text});
     } else {
-      l.fields.push_back({1, static_cast<int>(line.size()), "line", Conversion::text, cp1252_to_utf8(line),
-                          std::string(trim(cp1252_to_utf8(line)))});
+      if (d) out.warnings.push_back(line_label(n) + "no record of the layout fits, line printed whole");
+      add({"line", 1, static_cast<int>(line.size()), Conversion::text});
     }
     out.lines.push_back(std::move(l));
   }

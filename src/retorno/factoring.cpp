@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "retorno/explain.h"
 #include "retorno/fidc_bradesco.h"
 
 namespace cobranca::retorno::factoring {
@@ -352,3 +353,36 @@ void import_creditpartners(ReturnRequest& request, Session& session) {
 }
 
 }  // namespace cobranca::retorno::factoring
+
+namespace cobranca::retorno {
+
+void describe_factoring_returns() {
+  using namespace factoring;
+  {
+    using namespace compact;
+    ReturnDescription d = cnab400_return("trend_bank", {}, "1",
+                                         {kSeuNumeroTrend, kAccountCandidate, kTitleCandidate, kNossoNumero, kOccurrence,
+                                          kMovementDate, kPaid, kCreditDate, kErrorCode, kLine});
+    // Error codes come only with a rejected entry, write-off or instruction.
+    d.motives = [](std::int64_t occurrence, std::string_view code) {
+      return occurrence == 3 || occurrence == 27 || occurrence == 32 ? ErrorTrendBank(code) : std::string_view();
+    };
+    d.motive_width = static_cast<std::size_t>(kErrorCode.to - kErrorCode.from + 1);
+    describe_return("trend_bank", std::move(d));
+
+    d = cnab400_return("kobold", {}, "1",
+                       {kCompanyKey, kAccountCandidate, kTitleCandidate, kNossoNumero, kOccurrence, kMovementDate,
+                        kSeuNumeroKobold, kDiscount1, kDiscount2, kPaid, kCreditDate, kErrorCode, kLine});
+    d.motives = [](std::int64_t, std::string_view code) { return ErrorKobold(code); };
+    d.motive_width = static_cast<std::size_t>(kErrorCode.to - kErrorCode.from + 1);
+    describe_return("kobold", std::move(d));
+  }
+  using namespace faturizacao;
+  ReturnDescription d = cnab400_return("creditpartners", {}, "1",
+                                       {kCompanyCode, kSeuNumero, kNossoNumero, kOccurrence, kMovementDate, kTitleNumber,
+                                        kDueDate, kBankId, kDiscount, kPaid, kCreditDate, kMotives, kLine});
+  d.motives = &MotiveCreditPartners;
+  describe_return("creditpartners", std::move(d));
+}
+
+}  // namespace cobranca::retorno

@@ -1,6 +1,9 @@
 #include "retorno/fibra_sofisa.h"
 
+#include <functional>
 #include <optional>
+
+#include "retorno/explain.h"
 
 namespace cobranca::retorno {
 namespace {
@@ -452,7 +455,37 @@ ReturnLayoutRules sofisa_rules(const Detail& d) {
   return l;
 }
 
+// The records of a Fibra or Sofisa file, by the positions the importer reads.
+ReturnDescription description(std::string_view suffix, const Detail& d, std::string_view detail_types,
+                              std::function<std::string_view(std::int64_t, std::string_view)> motives) {
+  std::vector<Slice> detail{d.company, kSeuNumero, kAccountCandidate, kTitleCandidate, d.nosso_numero,
+                            kOccurrence, kMovementDate, kExpense, kPaid, d.credit_date, d.motives, kLine};
+  if (d.correspondent) detail.push_back(*d.correspondent);
+  if (d.portfolio) detail.push_back(kPortfolio);
+  ReturnDescription out = cnab400_return(suffix, {}, detail_types, std::move(detail));
+  out.motives = std::move(motives);
+  out.motive_text = d.motive_text;
+  return out;
+}
+
 }  // namespace
+
+void describe_fibra_sofisa_returns() {
+  const auto fibra = [](std::int64_t occurrence, std::string_view code) {
+    return FindMotive(kFibraMotives, occurrence, code);
+  };
+  const auto fibra_v3 = [](std::int64_t occurrence, std::string_view code) {
+    return FindMotive(kFibraV3Motives, occurrence, code);
+  };
+  const auto sofisa = [](std::int64_t occurrence, std::string_view code) {
+    return FindMotive(kSofisaMotives, occurrence, code);
+  };
+  describe_return("fibra", description("fibra", kFibraDetail, "1", fibra));
+  describe_return("fibrav3", description("fibrav3", kFibraV3Detail, "1", fibra_v3));
+  describe_return("fibrav4", description("fibrav4", kFibraV4Detail, "1", fibra_v3));
+  describe_return("sofisa", description("sofisa", kSofisaDetail, "178", sofisa));
+  describe_return("sofisa_v2", description("sofisa_v2", kSofisaV2Detail, "178", sofisa));
+}
 
 namespace fibra {
 

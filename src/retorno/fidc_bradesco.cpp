@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "retorno/bradesco.h"
+#include "retorno/explain.h"
 
 namespace cobranca::retorno::fidc_bradesco {
 namespace {
@@ -133,16 +134,20 @@ std::string_view MotiveFinaxis(std::int64_t occurrence, std::string_view motive)
   return bradesco::Motive(occurrence, motive);
 }
 
-void import_athena(ReturnRequest& request, Session& session) {
+const Member& athena_member() {
   static const Member member{237, message("Nome do arquivo fora do padrão para o Banco Athena."),
                              "Layout \"CNAB240\" não disponível para o Athena.", true,
                              bradesco::pos::kHeaderCreditDate, model(237), settles_on(kBaseSettling)};
-  static const ReturnLayoutRules rules = rules_of(member);
+  return member;
+}
+
+void import_athena(ReturnRequest& request, Session& session) {
+  static const ReturnLayoutRules rules = rules_of(athena_member());
   RunReturnImport(request, session, rules);
 }
 
-void import_qi_quata(ReturnRequest& request, Session& session) {
-  // Titles are searched as Bradesco's; the file name, the account and the settling are QI SCD's.
+// Titles are searched as Bradesco's; the file name, the account and the settling are QI SCD's.
+const Member& qi_quata_member() {
   static const Member member = [] {
     Model m = model(329);
     m.title_bank = 237;
@@ -150,19 +155,27 @@ void import_qi_quata(ReturnRequest& request, Session& session) {
                      "Layout \"CNAB240\" não disponível para o Bradesco.", true,
                      bradesco::pos::kHeaderCreditDate, m, nullptr};
   }();
-  static const ReturnLayoutRules rules = rules_of(member);
+  return member;
+}
+
+void import_qi_quata(ReturnRequest& request, Session& session) {
+  static const ReturnLayoutRules rules = rules_of(qi_quata_member());
   RunReturnImport(request, session, rules);
 }
 
-void import_uy3(ReturnRequest& request, Session& session) {
+const Member& uy3_member() {
   static const Member member{457, message("Nome do arquivo fora do padrão para o Banco UY3."),
                              "Layout \"CNAB240\" não disponível para o UY3.", true,
                              bradesco::pos::kHeaderCreditDate, model(457), nullptr};
-  static const ReturnLayoutRules rules = rules_of(member);
+  return member;
+}
+
+void import_uy3(ReturnRequest& request, Session& session) {
+  static const ReturnLayoutRules rules = rules_of(uy3_member());
   RunReturnImport(request, session, rules);
 }
 
-void import_finaxis(ReturnRequest& request, Session& session) {
+const Member& finaxis_member() {
   static const Member member = [] {
     Model m = model(94);
     m.motives = &MotiveFinaxis;
@@ -170,11 +183,15 @@ void import_finaxis(ReturnRequest& request, Session& session) {
                      "Layout \"CNAB240\" não disponível para o Finaxis.", true,
                      bradesco::pos::kHeaderCreditDate, m, nullptr};
   }();
-  static const ReturnLayoutRules rules = rules_of(member);
+  return member;
+}
+
+void import_finaxis(ReturnRequest& request, Session& session) {
+  static const ReturnLayoutRules rules = rules_of(finaxis_member());
   RunReturnImport(request, session, rules);
 }
 
-void import_sifra_opiniao(ReturnRequest& request, Session& session) {
+const Member& sifra_opiniao_member() {
   static const Member member = [] {
     Model m = model(348);
     m.nosso_numero = {"NOSSO_NUMERO", 127, 141, Conversion::text};
@@ -186,11 +203,15 @@ void import_sifra_opiniao(ReturnRequest& request, Session& session) {
                      "Layout \"CNAB240\" não disponível para o Bradesco.", false,
                      {"header credit date", 126, 131, Conversion::date6}, m, nullptr};
   }();
-  static const ReturnLayoutRules rules = rules_of(member);
+  return member;
+}
+
+void import_sifra_opiniao(ReturnRequest& request, Session& session) {
+  static const ReturnLayoutRules rules = rules_of(sifra_opiniao_member());
   RunReturnImport(request, session, rules);
 }
 
-void import_vale_cred(ReturnRequest& request, Session& session) {
+const Member& vale_cred_member() {
   static const Member member = [] {
     Model m = model(237);
     m.operation_date = false;
@@ -198,11 +219,15 @@ void import_vale_cred(ReturnRequest& request, Session& session) {
                      "Layout \"CNAB240\" não disponível para a ValeCred.", false,
                      bradesco::pos::kHeaderCreditDate, m, settles_on(kBaseSettling)};
   }();
-  static const ReturnLayoutRules rules = rules_of(member);
+  return member;
+}
+
+void import_vale_cred(ReturnRequest& request, Session& session) {
+  static const ReturnLayoutRules rules = rules_of(vale_cred_member());
   RunReturnImport(request, session, rules);
 }
 
-void import_sulinvest(ReturnRequest& request, Session& session) {
+const Member& sulinvest_member() {
   static const Member member = [] {
     Model m = model(237);
     m.operation_date = false;
@@ -210,11 +235,15 @@ void import_sulinvest(ReturnRequest& request, Session& session) {
                      "Layout \"CNAB240\" não disponível para o Bradesco.", false,
                      bradesco::pos::kHeaderCreditDate, m, settles_on({6, 15, 17, 90, 92})};
   }();
-  static const ReturnLayoutRules rules = rules_of(member);
+  return member;
+}
+
+void import_sulinvest(ReturnRequest& request, Session& session) {
+  static const ReturnLayoutRules rules = rules_of(sulinvest_member());
   RunReturnImport(request, session, rules);
 }
 
-void import_red_factoring(ReturnRequest& request, Session& session) {
+const Member& red_factoring_member() {
   static const Member member = [] {
     Model m = model(237);
     m.operation_date = false;
@@ -223,11 +252,15 @@ void import_red_factoring(ReturnRequest& request, Session& session) {
                      "Layout \"CNAB240\" não disponível para o Bradesco.", false,
                      bradesco::pos::kHeaderCreditDate, m, settles_on(kBaseSettling)};
   }();
-  static const ReturnLayoutRules rules = rules_of(member);
+  return member;
+}
+
+void import_red_factoring(ReturnRequest& request, Session& session) {
+  static const ReturnLayoutRules rules = rules_of(red_factoring_member());
   RunReturnImport(request, session, rules);
 }
 
-void import_factoring_na(ReturnRequest& request, Session& session) {
+const Member& factoring_na_member() {
   static const Member member = [] {
     Model m = model(237);
     m.nosso_numero = {"NOSSO_NUMERO", 63, 79, Conversion::text};
@@ -240,8 +273,34 @@ void import_factoring_na(ReturnRequest& request, Session& session) {
                      "Layout \"CNAB240\" não disponível para o Factoring NA.", false,
                      {"header credit date", 296, 301, Conversion::date6}, m, settles_on({5, 36, 37, 53})};
   }();
-  static const ReturnLayoutRules rules = rules_of(member);
+  return member;
+}
+
+void import_factoring_na(ReturnRequest& request, Session& session) {
+  static const ReturnLayoutRules rules = rules_of(factoring_na_member());
   RunReturnImport(request, session, rules);
 }
 
 }  // namespace cobranca::retorno::fidc_bradesco
+
+namespace cobranca::retorno {
+
+void describe_fidc_bradesco_returns() {
+  using namespace fidc_bradesco;
+  const auto describe = [](std::string_view suffix, const Member& m) {
+    ReturnDescription d = cnab400_return(suffix, {m.header_credit_date}, "1", bradesco::DetailFields(m.model));
+    d.motives = m.model.motives;
+    describe_return(std::string(suffix), std::move(d));
+  };
+  describe("athena", athena_member());
+  describe("qi_quata", qi_quata_member());
+  describe("uy3", uy3_member());
+  describe("finaxis", finaxis_member());
+  describe("sifra_opiniao", sifra_opiniao_member());
+  describe("vale_cred", vale_cred_member());
+  describe("sulinvest", sulinvest_member());
+  describe("RedFactoring", red_factoring_member());
+  describe("factoring_na", factoring_na_member());
+}
+
+}  // namespace cobranca::retorno

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "retorno/explain.h"
 #include "retorno/motive_table.h"
 
 namespace cobranca::retorno::fidc_cnab400 {
@@ -334,3 +335,46 @@ void import_fidcs_exodus(ReturnRequest& request, Session& session) {
 }
 
 }  // namespace cobranca::retorno::fidc_cnab400
+
+namespace cobranca::retorno {
+
+void describe_fidc_cnab400_returns() {
+  using namespace fidc_cnab400;
+  const auto describe = [](std::string_view suffix, std::vector<Slice> header, std::vector<Slice> detail,
+                           ReturnImport::MotiveTable table) {
+    detail.insert(detail.end(), {kOccurrence, kMovementDate, kPaid, kLine});
+    ReturnDescription d = cnab400_return(suffix, std::move(header), "1", std::move(detail));
+    d.motives = table;
+    describe_return(std::string(suffix), std::move(d));
+  };
+  {
+    using namespace voiter;
+    describe("voiter", {},
+             {kCompanyKey, kAccountNumber, kAccountCandidate, kTitleCandidate, kNossoNumero, kSeuNumero, kExpense,
+              kDiscount, kCreditDate, kMotives},
+             &MotiveVoiter);
+  }
+  {
+    using namespace prosper;
+    describe("prosper", {},
+             {kCompanyCode, kCompanyKey, kSeuNumero, kAccountCandidate, kTitleCandidate, kNossoNumero, kExpense,
+              kMotives},
+             &MotiveProsper);
+  }
+  {
+    using namespace indusval;
+    describe("indusval", {},
+             {kCompanyIdentification, kSeuNumero, kTitleCandidate, kNossoNumero, kAccountNumber, kExpense,
+              kCreditDate, kMotives},
+             &MotiveIndusval);
+  }
+  {
+    using namespace exodus;
+    describe("fidcs_exodus", {kHeaderCreditDate},
+             {kAccountNumber, kSeuNumero, kCompanyKey, kAccountCandidate, kTitleCandidate, kNossoNumero, kCreditDate,
+              kExpense},
+             nullptr);
+  }
+}
+
+}  // namespace cobranca::retorno

@@ -1,6 +1,7 @@
 #include "retorno/mid_banks.h"
 
 #include "retorno/bradesco.h"
+#include "retorno/explain.h"
 #include "retorno/rural_banestes_paulista.h"
 
 namespace cobranca::retorno {
@@ -439,5 +440,51 @@ void import(ReturnRequest& request, Session& session) {
   RunReturnImport(request, session, layout);
 }
 }  // namespace cruzeirodosul
+
+void describe_mid_bank_returns() {
+  const auto describe = [](std::string_view suffix, std::vector<Slice> header, std::string_view detail_types,
+                           std::vector<Slice> detail) {
+    return cnab400_return(suffix, std::move(header), detail_types, std::move(detail));
+  };
+  ReturnDescription d = describe("industrial_brasil", {}, "1",
+                                 {kIndustrialCompany, kSeuNumero, kAccountCandidate, kTitleCandidate,
+                                  kIndustrialSecondNumber, kIndustrialMotive, kOccurrence, kMovementDate,
+                                  kExpense1, kPaid, kIndustrialFirstNumber, kIndustrialCreditDate, kLine});
+  d.motives = [](std::int64_t occurrence, std::string_view code) {
+    return FindMotive(BanestesMotives(), occurrence, code);
+  };
+  describe_return("industrial_brasil", std::move(d));
+
+  d = describe("rendimento", {}, "1",
+               {kRendimentoCompany, kRendimentoAccountNumber, kSeuNumero, kAccountCandidate, kTitleCandidate,
+                kRendimentoNossoNumero, kOccurrence, kMovementDate, kExpense1, kExpense2, kPaid,
+                kRendimentoMotiveField, kRendimentoCreditDate, kRendimentoLine});
+  d.motives = [](std::int64_t occurrence, std::string_view code) {
+    return FindMotive({kRendimentoMotives, BanestesMotives()}, occurrence, code);
+  };
+  describe_return("rendimento", std::move(d));
+
+  d = describe("bic", {}, "178",
+               {kBicCompany, kSeuNumero, kAccountCandidate, kTitleCandidate, kOccurrence, kMovementDate,
+                kBicNossoNumero, kBicMotive, kExpense1, kExpense2, kPaid, kBicCreditDate, kLine});
+  d.motives = [](std::int64_t, std::string_view code) { return bic::Motive(code); };
+  describe_return("bic", std::move(d));
+
+  d = describe("bocombbm", {bradesco::pos::kHeaderCreditDate}, "1", bradesco::DetailFields(bocom_model()));
+  d.motives = bocom_model().motives;
+  describe_return("bocombbm", std::move(d));
+
+  d = describe("banconordeste", {}, "1",
+               {kSeuNumero, kAccountCandidate, kTitleCandidate, kNordesteAccountNumber, kNordesteNossoNumero,
+                kOccurrence, kMovementDate, kExpense1, kExpense2, kPaid, kNordesteFlags, kNordesteCreditDate, kLine});
+  d.motive_text = [](std::int64_t, std::string_view field) { return banconordeste::MotiveText(field); };
+  describe_return("banconordeste", std::move(d));
+
+  describe_return("cruzeirodosul",
+                  describe("cruzeirodosul", {}, "1",
+                           {kCruzeiroCompany, kCruzeiroAccountNumber, kTitleCandidate, kAccountCandidate,
+                            kCruzeiroNossoNumero, kOccurrence, kMovementDate, kCruzeiroSeuNumero, kExpense1, kPaid,
+                            kLine}));
+}
 
 }  // namespace cobranca::retorno

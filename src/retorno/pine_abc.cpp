@@ -4,6 +4,7 @@
 #include <string>
 
 #include "retorno/cnab240.h"
+#include "retorno/explain.h"
 #include "retorno/motive_table.h"
 
 namespace cobranca::retorno::pine_abc {
@@ -189,3 +190,28 @@ void import_abc_brasil(ReturnRequest& request, Session& session) {
 }
 
 }  // namespace cobranca::retorno::pine_abc
+
+namespace cobranca::retorno {
+
+void describe_pine_abc_returns() {
+  using namespace pine_abc;
+  {
+    using namespace pine;
+    ReturnDescription d = cnab400_return("pine", {}, "1",
+                                         {kCompanyIdentification, kAccountCandidate, kTitleCandidate, kNossoNumero,
+                                          kOccurrence, kMovementDate, kSeuNumero, kExpense, kPaid, kMotives,
+                                          kCreditDate, kLine});
+    d.motives = &MotivePine;
+    describe_return("pine", std::move(d));
+  }
+  namespace c = cnab240::correspondente_pos;
+  ReturnDescription d = cnab400_return(
+      "abc_brasil", {}, "1",
+      {c::kCompanyIdentification, c::kSeuNumero, c::kAccountCandidate, c::kTitleCandidate,
+       abc::kNossoNumeroCorrespondente, abc::kNossoNumero, abc::kPortfolio, c::kOccurrence, c::kMovementDate,
+       c::kExpense, c::kPaid, c::kCharges, c::kMotives, c::kCreditDate, c::kLine});
+  d.motives = &cnab240::CorrespondenteMotive;
+  describe_return("abc_brasil", std::move(d));
+}
+
+}  // namespace cobranca::retorno

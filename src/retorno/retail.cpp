@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "retorno/explain.h"
 #include "retorno/frame.h"
 
 namespace cobranca::retorno::retail {
@@ -417,6 +418,27 @@ const Member& itau_jan00() {
   return m;
 }
 
+// The records of a member's file, by the positions its importer reads.
+ReturnDescription description(std::string_view suffix, const Member& m, std::string_view other_types = {}) {
+  std::vector<Slice> header;
+  if (m.header_credit_date.from > 0) header.push_back(m.header_credit_date);
+  if (m.header_account_number) header.push_back(*m.header_account_number);
+  std::vector<Slice> detail{m.seu_numero, m.default_title, m.nosso_numero, kOccurrence, kMovementDate,
+                            m.expense, kPaid, m.credit, kLine};
+  for (const auto* s : {&m.company, &m.account_candidate, &m.company_identification, &m.expense_second, &m.discount})
+    if (*s && (s != &m.company || m.company->from != m.seu_numero.from || m.company->to != m.seu_numero.to))
+      detail.push_back(**s);
+  if (m.account_number_from == AN::slice && m.account_number.from > 0) detail.push_back(m.account_number);
+  if (m.company_code == CC::text) detail.push_back(m.company_code_slice);
+  if (m.charge_types) detail.insert(detail.end(), {kChargeType1, kChargeType2});
+  if (m.motives == MO::pairs || m.motives == MO::caixa) detail.push_back(m.motive_field);
+  ReturnDescription d = cnab400_return(suffix, std::move(header), std::string(1, m.detail_type) + std::string(m.more_detail_types),
+                                       std::move(detail), {}, other_types);
+  if (m.motives == MO::pairs) d.motives = m.table;
+  if (m.motives == MO::caixa) d.motive_text = &CaixaMotiveText;
+  return d;
+}
+
 }  // namespace
 
 std::string_view MotiveBrasil(std::int64_t occurrence, std::string_view code) {
@@ -499,3 +521,21 @@ void import_itau_jan00(ReturnRequest& request, Session& session) {
 }
 
 }  // namespace cobranca::retorno::retail
+
+namespace cobranca::retorno {
+
+void describe_retail_returns() {
+  using namespace retail;
+  describe_return("brasil", description("brasil", brasil()));
+  describe_return("caixa", description("caixa", caixa()));
+  describe_return("caixav2", description("caixav2", caixav2()));
+  // Santander files may carry records "2" that the importer passes over.
+  describe_return("santander", description("santander", santander(), "2"));
+  describe_return("banespa", description("banespa", banespa(), "2"));
+  describe_return("unibanco", description("unibanco", unibanco()));
+  describe_return("hsbc", description("hsbc", hsbc()));
+  describe_return("citibank", description("citibank", citibank()));
+  describe_return("itau_jan00", description("itau_jan00", itau_jan00()));
+}
+
+}  // namespace cobranca::retorno

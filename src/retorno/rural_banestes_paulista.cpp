@@ -1,6 +1,9 @@
 #include "retorno/rural_banestes_paulista.h"
 
 #include <iterator>
+#include <vector>
+
+#include "retorno/explain.h"
 
 namespace cobranca::retorno {
 namespace {
@@ -393,5 +396,34 @@ void import(ReturnRequest& request, Session& session) {
 }
 
 }  // namespace paulista
+
+void describe_rural_banestes_paulista_returns() {
+  const std::vector<Slice> common{kOccurrence, kMovementDate, kExpense, kPaid, kLine};
+  const auto detail = [&common](std::initializer_list<Slice> own) {
+    std::vector<Slice> f(own);
+    f.insert(f.end(), common.begin(), common.end());
+    return f;
+  };
+  ReturnDescription d = cnab400_return(
+      "rural", {}, "1",
+      detail({kSeuNumero, kTitleCandidate, kAccountCandidate, kRuralNossoNumero, kRuralCompany, kCreditDate,
+              kRuralErrorFlagField}));
+  d.motive_text = [](std::int64_t, std::string_view field) { return rural::MotiveText(field); };
+  describe_return("rural", std::move(d));
+
+  d = cnab400_return("banestes", {}, "1",
+                     detail({kSeuNumero, kTitleCandidate, kAccountCandidate, kBanestesNossoNumero, kBanestesCompany,
+                             kBanestesMotiveField}));
+  d.motives = [](std::int64_t occurrence, std::string_view code) {
+    return FindMotive(BanestesMotives(), occurrence, code);
+  };
+  describe_return("banestes", std::move(d));
+
+  d = cnab400_return("paulista", {}, "1",
+                     detail({kPaulistaSeuNumero, kPaulistaTitleCandidate, kPaulistaNossoNumero,
+                             kPaulistaAccountCandidate, kPaulistaCompany, kCreditDate, kPaulistaMotiveField}));
+  d.motives = &paulista::Motive;
+  describe_return("paulista", std::move(d));
+}
 
 }  // namespace cobranca::retorno

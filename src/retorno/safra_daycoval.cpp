@@ -1,6 +1,7 @@
 #include "retorno/safra_daycoval.h"
 
 #include "common/text.h"
+#include "retorno/explain.h"
 #include "retorno/motive_table.h"
 
 namespace cobranca::retorno::safra_daycoval {
@@ -342,3 +343,34 @@ void import_daycoval_102018(ReturnRequest& request, Session& session) {
 }
 
 }  // namespace cobranca::retorno::safra_daycoval
+
+namespace cobranca::retorno {
+
+void describe_safra_daycoval_returns() {
+  using namespace safra_daycoval;
+  {
+    using namespace safra_pos;
+    ReturnDescription d = cnab400_return("safra", {}, "1",
+                                         {kCompanyIdentification, kSeuNumero, kAccountCandidate, kTitleCandidate,
+                                          kNossoNumero, kMotive, kOccurrence, kMovementDate, kExpense1, kExpense2,
+                                          kPaid, kCreditDate, kLine});
+    d.motives = [](std::int64_t, std::string_view code) { return SafraMotive(code); };
+    d.motive_width = static_cast<std::size_t>(kMotive.to - kMotive.from + 1);
+    describe_return("safra", d);
+    describe_return("safrav1", std::move(d));
+  }
+  using namespace daycoval_pos;
+  const auto daycoval = [](bool v102018) {
+    std::vector<Slice> f{kCompanyIdentification, kSeuNumero, kAccountCandidate, kTitleCandidate, kOccurrence,
+                         kMovementDate, kExpense, kPaid, kMotives, kLine};
+    if (v102018) f.insert(f.end(), {kNossoNumeroCorrespondente, kNossoNumero102018});
+    else f.push_back(kNossoNumero);
+    ReturnDescription d = cnab400_return(v102018 ? "daycoval_102018" : "daycoval", {}, "1", std::move(f));
+    d.motives = &DaycovalMotive;
+    return d;
+  };
+  describe_return("daycoval", daycoval(false));
+  describe_return("daycoval_102018", daycoval(true));
+}
+
+}  // namespace cobranca::retorno

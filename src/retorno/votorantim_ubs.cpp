@@ -1,5 +1,7 @@
 #include "retorno/votorantim_ubs.h"
 
+#include "retorno/explain.h"
+
 namespace cobranca::retorno {
 namespace {
 
@@ -392,5 +394,28 @@ void import(ReturnRequest& request, Session& session) {
 }
 
 }  // namespace ubspactual
+
+void describe_votorantim_ubs_returns() {
+  const auto description = [](std::string_view suffix, const Detail& d) {
+    std::vector<Slice> detail{d.seu_numero, kAccountCandidate, kTitleCandidate, d.nosso_numero, d.occurrence,
+                              kMovementDate, kExpense1, kPaid, kCreditDate, d.motives, kLine};
+    if (d.company) detail.push_back(kCompanyUbs);
+    if (d.expense_second_part) detail.push_back(kExpense2);
+    ReturnDescription out = cnab400_return(suffix, {}, "1", std::move(detail));
+    out.motive_text = d.motive_text;
+    return out;
+  };
+  ReturnDescription d = description("votorantim", kVotorantimDetail);
+  // Codes of two characters; the field's four-character codes are told by the whole field's text.
+  d.motives = [](std::int64_t occurrence, std::string_view code) {
+    return FindMotive(kVotorantimMotives, occurrence, code);
+  };
+  describe_return("votorantim", std::move(d));
+  d = description("ubspactual", kUbsPactualDetail);
+  d.motives = [](std::int64_t occurrence, std::string_view code) {
+    return FindMotive(kUbsPactualMotives, occurrence, code);
+  };
+  describe_return("ubspactual", std::move(d));
+}
 
 }  // namespace cobranca::retorno

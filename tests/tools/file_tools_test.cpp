@@ -2,13 +2,19 @@
 // shifted column is reported at its field, the file rules, the tolerant return reading, and the
 // command line's outputs against golden files.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <random>
+#include <set>
 
+#include "common/text.h"
 #include "golden_support.h"
+#include "library/layouts.h"
 #include "host/inspect_command.h"
 #include "remessa/layout/inspect.h"
 #include "retorno/explain.h"
@@ -99,8 +105,19 @@ TEST(FileTools, AShiftedColumnIsReportedAtItsField) {
     text.insert(static_cast<std::size_t>(field->from - 1), 1, '#');
     text.pop_back();
     const auto broken = validate(e.suffix, join_lines(lines));
+    // A layout of sibling records (a bank's variant of its family) may read the broken line as a
+    // sibling, where the inserted character falls in a text or code field: then the sibling's
+    // next checked field is where the shift shows.
+    int at = field->from;
+    if (broken.lines.size() > 1 && broken.lines[1].record != line.record)
+      for (const auto& f : broken.lines[1].fields)
+        if (f.to >= field->from && f.kind != layout::ReadKind::text && f.kind != layout::ReadKind::code &&
+            f.kind != layout::ReadKind::computed) {
+          at = std::max(f.from, field->from);
+          break;
+        }
     const bool reported = std::any_of(broken.problems.begin(), broken.problems.end(), [&](const layout::Problem& p) {
-      return p.line == 2 && p.from <= field->from && field->from <= p.to;
+      return p.line == 2 && p.from <= at && at <= p.to;
     });
     EXPECT_TRUE(reported) << "shift at " << field->from << " (" << field->name << ") not reported:\n"
                           << listed(broken.problems);
@@ -158,6 +175,179 @@ TEST(FileTools, FileRules) {
   }
 }
 
+struct CliRun {
+  int status;
+  std::string out;
+};
+
+CliRun run_cli(const std::string& args) {
+  const fs::path out = fs::temp_directory_path() / ("cobranca-tools-" + std::to_string(::getpid()) + ".out");
+  const std::string cmd = std::string(COBRANCA_CLI_PATH) + " " + args + " >" + out.string() + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  CliRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_bytes(out.string())};
+  fs::remove(out);
+  return r;
+}
+
+// ---- random requests: every layout's own output of random values validates clean ----
+
+// Random values of the kinds of the columns the example requests carry, from a fixed seed: each
+// title's amount (same count of significant digits, so that discounts and fines stay below it),
+// names and addresses (letters, digits, blanks and accented capitals), and dates in the example's
+// format. Codes, flags and counts stay as the example has them: they choose records and rules.
+// The titles' totals follow the amounts.
+class RandomRequest {
+ public:
+  explicit RandomRequest(std::uint32_t seed) : random_(seed) {}
+
+  nlohmann::json operator()(nlohmann::json request) {
+    for (auto& [name, dataset] : request["datasets"].items()) {
+      auto& rows = dataset.is_array() ? dataset : dataset["rows"];
+      std::int64_t cents = 0;
+      bool amounts = false;
+      for (auto& row : rows) {
+        for (auto& [column, value] : row.items())
+          if (value.is_string()) value = randomized(column, value.get<std::string>());
+        if (row.contains("VALOR") && row["VALOR"].is_string() && digits(row["VALOR"].get<std::string>())) {
+          cents += std::stoll(row["VALOR"].get<std::string>());
+          amounts = true;
+        }
+      }
+      if (!amounts) continue;
+      for (auto& row : rows) {
+        if (row.contains("VALOR_TOTAL_TITULOS"))
+          row["VALOR_TOTAL_TITULOS"] = std::to_string(cents / 100) + "." + two(cents % 100);
+        if (row.contains("VALOR_TOTAL") && row["VALOR_TOTAL"].is_string()) {
+          const std::string old = row["VALOR_TOTAL"].get<std::string>();
+          if (digits(old)) row["VALOR_TOTAL"] = zero_filled(std::to_string(cents), old.size());
+        }
+      }
+    }
+    return request;
+  }
+
+ private:
+  static bool digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  static std::string two(std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+  static std::string zero_filled(std::string s, std::size_t width) {
+    return s.size() >= width ? s : std::string(width - s.size(), '0') + s;
+  }
+  static bool named(const std::string& column, std::initializer_list<const char*> parts) {
+    return std::any_of(parts.begin(), parts.end(), [&](const char* p) { return column.find(p) != std::string::npos; });
+  }
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
+
+  std::string randomized(const std::string& column, const std::string& v) {
+    if (column == "VALOR" && digits(v)) {
+      const std::size_t first = v.find_first_not_of('0');
+      if (first == std::string::npos) return v;
+      std::string out = v.substr(0, first);
+      out += static_cast<char>('1' + below(9));
+      while (out.size() < v.size()) out += static_cast<char>('0' + below(10));
+      return out;
+    }
+    if (named(column, {"DATA", "VENCIMENTO", "EMISSAO"}) && digits(v) && v.find_first_not_of('0') != std::string::npos) {
+      const std::string day = two(1 + below(28)), month = two(1 + below(12));
+      const std::string year = std::to_string(2020 + below(20));
+      if (v.size() == 6) return day + month + year.substr(2);
+      if (v.size() == 8) return std::stoi(v.substr(0, 4)) > 1900 ? year + month + day : day + month + year;
+      return v;
+    }
+    if (named(column, {"NOME", "ENDERECO", "BAIRRO", "CIDADE", "LOGRADOURO", "COMPLEMENTO", "MENSAGEM"}) &&
+        !digits(v)) {
+      // UTF-8 in the request: ASCII letters, digits, blanks, and now and then an accented capital.
+      static const char* const accented[] = {"\xC3\x81", "\xC3\x87", "\xC3\x89", "\xC3\x95", "\xC3\x9A"};
+      std::string out;
+      for (std::size_t i = 0; i < utf8_length(v); ++i) {
+        const std::uint32_t r = below(40);
+        if (r < 26) out += static_cast<char>('A' + r);
+        else if (r < 34) out += static_cast<char>('0' + r - 26);
+        else if (r < 38 && i > 0) out += ' ';
+        else out += accented[below(5)];
+      }
+      return out;
+    }
+    return v;
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(FileTools, RandomRequestsOfEveryLayoutValidateClean) {
+  const fs::path dir = fs::temp_directory_path() / ("cobranca-random-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // The layouts that read the ERP database run through the command line on the demo database.
+  const std::string db = (dir / "erp.db").string();
+  std::set<std::string> without_db;
+  for (const auto& e : examples()) without_db.insert(e.suffix);
+  bool db_ready = false;
+  RandomRequest randomize(20261215);
+  for (const auto& l : remittance_layouts()) {
+    const std::string suffix(l.suffix);
+    const nlohmann::json example = nlohmann::json::parse(read_bytes(source_path("examples/remessa/" + suffix + ".json")));
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(suffix + ", round " + std::to_string(round));
+      const nlohmann::json request = randomize(example);
+      EXPECT_NE(request, example);  // every example has amounts, names or dates to vary
+      const std::string path = (dir / (suffix + ".json")).string();
+      std::ofstream(path, std::ios::binary) << request.dump();
+      std::string bytes;
+      if (without_db.count(suffix)) {
+        bytes = run_remittance(suffix, path).bytes;
+      } else {
+        if (!db_ready) {
+          ASSERT_EQ(run_cli("db init " + db + " --demo").status, 0);
+        }
+        db_ready = true;
+        const std::string out = (dir / (suffix + ".rem")).string();
+        const CliRun r = run_cli("--db " + db + " remessa " + suffix + " " + path + " -o " + out);
+        ASSERT_EQ(r.status, 0) << r.out;
+        bytes = read_bytes(out);
+      }
+      ASSERT_FALSE(bytes.empty());
+      EXPECT_EQ(listed(validate(suffix, bytes).problems), "") << request.dump();
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// The trailer's total against the titles' amounts, and the CNAB 240 counts against what the
+// layout's own expression writes for the records read (Sicoob counts its batch without header and
+// trailer: its own CNAB 240 file reads clean).
+TEST(FileTools, TrailerTotalsAndBatchCounts) {
+  struct Case {
+    std::string suffix;
+    std::size_t from_end;  // 1: the last line
+    int from;
+    std::string text;
+    std::string rule;     // start of the rule's text
+    std::string request;  // another example request than the layout's own
+  };
+  const std::string sicoob240 =
+      run_remittance("sicoob", source_path("examples/remessa/cnab240.json")).bytes;
+  EXPECT_EQ(listed(validate("sicoob", sicoob240).problems), "");
+  const Case cases[] = {
+      {"santander", 1, 8, "0000000999999", "titles' total 999999, the titles' amounts add up to 153550"},
+      {"safra", 1, 377, "000000000000001", "titles' total 1, the titles' amounts add up to"},
+      {"cnab240", 2, 18, "000099", "record count 000099, the layout writes 0000"},
+      {"cnab240", 1, 24, "000001", "record count 000001, the layout writes 0000"},
+      {"sicoob", 2, 18, "000099", "record count 000099, the layout writes 000006", "cnab240"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix + " " + std::to_string(c.from));
+    auto lines = split_lines(c.request.empty() ? example(c.suffix).bytes : sicoob240);
+    const std::size_t line = lines.size() + 1 - c.from_end;
+    lines[line - 1].replace(static_cast<std::size_t>(c.from - 1), c.text.size(), c.text);
+    const auto r = validate(c.suffix, join_lines(lines));
+    ASSERT_EQ(r.problems.size(), 1u) << listed(r.problems);
+    EXPECT_EQ(r.problems[0].line, line);
+    EXPECT_EQ(r.problems[0].from, c.from);
+    EXPECT_EQ(r.problems[0].rule.rfind(c.rule, 0), 0u) << r.problems[0].rule;
+  }
+}
+
 TEST(FileTools, RunningNumbersAreConsecutive) {
   auto lines = split_lines(example("bic").bytes);
   ASSERT_GE(lines.size(), 4u);
@@ -170,15 +360,15 @@ TEST(FileTools, RunningNumbersAreConsecutive) {
 }
 
 TEST(FileTools, EveryRemittanceLayoutKnowsItsRecords) {
-  // The Autbank correspondent refuses every dry run before its first record: it is read against
-  // every registered record.
+  // Every layout writes its records on a dry run (the Autbank correspondent once its dataset
+  // carries the bank's parameter), so none is read against every registered record.
   std::vector<std::string> unknown;
   for (const auto& l : remittance_layouts()) {
     const auto records = host::remittance_records(l.suffix);
     EXPECT_FALSE(records.family.empty()) << l.suffix;
     if (records.written.empty()) unknown.emplace_back(l.suffix);
   }
-  EXPECT_EQ(unknown, std::vector<std::string>{"correspondente_autbank"});
+  EXPECT_EQ(unknown, std::vector<std::string>{});
 }
 
 TEST(FileTools, TolerantReturnReadingTellsEachCorrection) {
@@ -207,21 +397,61 @@ TEST(FileTools, TolerantReturnReadingTellsEachCorrection) {
   }
 }
 
-// ---- the command line, against golden files ----
+// Every return layout reads each line of its example and of the real files its bank sent, every
+// position included, as a record the layout knows.
+TEST(FileTools, EveryReturnFileReadsAsItsLayoutsRecords) {
+  for (const auto& l : return_layouts())
+    EXPECT_NE(retorno::find_return_description(l.suffix), nullptr) << l.suffix;
 
-struct CliRun {
-  int status;
-  std::string out;
-};
-
-CliRun run_cli(const std::string& args) {
-  const fs::path out = fs::temp_directory_path() / ("cobranca-tools-" + std::to_string(::getpid()) + ".out");
-  const std::string cmd = std::string(COBRANCA_CLI_PATH) + " " + args + " >" + out.string() + " 2>&1";
-  const int rc = std::system(cmd.c_str());
-  CliRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_bytes(out.string())};
-  fs::remove(out);
-  return r;
+  const std::map<std::string, std::string> example_layout{
+      {"CB150127.RET", "bradesco"},      {"CNAB240.RET", "cnab240"},           {"CORRESP.RET", "correspondente_autbank"},
+      {"S1234515.CRT", "sicredi"},       {"SICOOB240.RET", "sicoob"},          {"SICOOB400.RET", "sicoob"},
+      {"TRENDBANK.RET", "trend_bank"},   {"EXODUS.RET", "fidcs_exodus"},       {"NORDESTE.RET", "banconordeste"},
+      {"CRUZEIRO.RET", "cruzeirodosul"}, {"INDUSTRIAL.RET", "industrial_brasil"}, {"ABCBRASIL.RET", "abc_brasil"},
+      {"DAYCOVAL102018.RET", "daycoval_102018"}};
+  const std::map<std::string, std::string> sample_layout{
+      {"bradesco400", "bradesco"}, {"brasil400", "brasil"},        {"caixa240", "cnab240"},  {"caixa400", "caixa"},
+      {"cnab240-bb", "cnab240"},   {"fibra400", "fibra"},          {"hsbc400", "hsbc"},      {"itau400", "itau_jan00"},
+      {"nordeste400", "banconordeste"}, {"pine400", "pine"},       {"santander400", "santander"},
+      {"sicoob240", "sicoob"},     {"sicoob400", "sicoob"},        {"sicredi240", "cnab240"}, {"sicredi400", "sicredi"}};
+  const auto lower = [](std::string t) {
+    for (char& c : t) c = ascii_lower(c);
+    return t;
+  };
+  // Variants read their base's example.
+  std::vector<std::pair<std::string, fs::path>> files{
+      {"fibrav4", source_path("examples/retorno/FIBRAV3.RET")},
+      {"sofisa_v2", source_path("examples/retorno/SOFISA.RET")},
+      {"safrav1", source_path("examples/retorno/SAFRA.RET")}};
+  for (const auto& e : fs::directory_iterator(source_path("examples/retorno"))) {
+    const std::string name = e.path().filename().string();
+    const auto it = example_layout.find(name);
+    files.emplace_back(it != example_layout.end() ? it->second : lower(e.path().stem().string()), e.path());
+  }
+  const fs::path samples = source_path("tests/data/samples/retorno");
+  if (fs::exists(samples))
+    for (const auto& e : fs::recursive_directory_iterator(samples))
+      if (e.is_regular_file() && sample_layout.count(e.path().parent_path().filename().string()))
+        files.emplace_back(sample_layout.at(e.path().parent_path().filename().string()), e.path());
+  std::set<std::string> covered;
+  for (const auto& [suffix, path] : files) {
+    SCOPED_TRACE(suffix + " " + path.string());
+    ASSERT_NE(find_return_layout(suffix), nullptr);
+    covered.insert(lower(std::string(find_return_layout(suffix)->suffix)));
+    const auto reading = retorno::read_return(suffix, read_bytes(path.string()));
+    for (const auto& w : reading.warnings) EXPECT_EQ(w.find("printed whole"), std::string::npos) << w;
+    for (const auto& line : reading.lines) {
+      ASSERT_FALSE(line.record.empty()) << "line " << line.number;
+      // The fields and the positions between them cover the line.
+      int next = 1;
+      for (const auto& f : line.fields) next = std::max(next, f.to + 1);
+      EXPECT_GE(next, static_cast<int>(line.width) + 1) << "line " << line.number;
+    }
+  }
+  for (const auto& l : return_layouts()) EXPECT_TRUE(covered.count(lower(std::string(l.suffix)))) << l.suffix << " has no file";
 }
+
+// ---- the command line, against golden files ----
 
 // Compares with tests/golden/tools/NAME; COBRANCA_UPDATE_GOLDEN=1 rewrites it.
 void expect_golden(const std::string& name, const std::string& actual) {

@@ -8,6 +8,7 @@
 
 #include "common/datetime.h"
 #include "common/text.h"
+#include "library/dataset.h"
 #include "remessa/format.h"
 
 namespace cobranca::layout {
@@ -156,6 +157,46 @@ int candidate_width(const std::vector<const Record*>& c) {
 
 constexpr int kTypeMismatch = 1000;
 
+// No rows: what a field computes from the generator's running number alone.
+class NoRows final : public Dataset {
+ public:
+  std::string_view name() const override { return "no rows"; }
+  void first() override {}
+  void next() override {}
+  bool eof() const override { return true; }
+  bool is_empty() const override { return true; }
+  std::size_t row_count() const override { return 0; }
+  Field find_field(std::string_view) const override { return {}; }
+  bool is_null(Field) const override { return true; }
+  std::string_view text(Field) const override { return {}; }
+};
+
+// What a computed field writes when the generator's running number is `record_number`; nullopt
+// when it needs more than that (a column, a per-file value).
+std::optional<std::string> computed_text(const FieldDef& f, std::int64_t record_number) {
+  static const NoRows rows;
+  Context ctx(rows);
+  ctx.record_number = record_number;
+  std::string out;
+  try {
+    f.content.eval(ctx, f.width(), out);
+  } catch (...) {
+    return std::nullopt;
+  }
+  if (out.size() != static_cast<std::size_t>(f.width())) return std::nullopt;
+  return out;
+}
+// The same, only for a field whose text follows the running number.
+std::optional<std::string> counted_text(const FieldDef& f, std::int64_t record_number) {
+  auto text = computed_text(f, record_number);
+  if (text && computed_text(f, record_number + 1) == text) return std::nullopt;
+  return text;
+}
+
+// Columns of the titles' total in a trailer, and of each title's amount in its detail.
+bool total_source(std::string_view source) { return source == "VALOR_TOTAL_TITULOS" || source == "VALOR_TOTAL"; }
+constexpr std::string_view kTitleAmount = "VALOR";
+
 struct Reading {
   ReadLine line;
   std::vector<Problem> problems;
@@ -163,6 +204,10 @@ struct Reading {
   const FieldDef* sequence_field = nullptr;  // with its value
   long long sequence = -1;
   std::vector<std::pair<const FieldDef*, long long>> counts;  // trailer count fields read
+  std::vector<std::pair<const FieldDef*, Decimal>> totals;     // trailer amount totals read
+  std::optional<Decimal> title_amount;                          // the title's amount, in a detail
+  std::vector<std::pair<const FieldDef*, std::string>> computed;  // computed fields and their text
+  int record_offset = 0;                                          // of the computed fields' record
 };
 
 Reading read_as(std::string_view bytes, std::size_t number, const std::vector<const Record*>& c) {
@@ -187,7 +232,15 @@ Reading read_as(std::string_view bytes, std::size_t number, const std::vector<co
         r.sequence = std::stoll(std::string(raw));
       } else if (digits(raw) && (f.content.source() == "TOTAL_LINHAS" || f.content.source() == "QTD_TITULOS")) {
         r.counts.emplace_back(&f, std::stoll(std::string(raw)));
+      } else if (digits(raw) && total_source(f.content.source())) {
+        r.totals.emplace_back(&f, *Decimal::parse(raw));
+      } else if (digits(raw) && f.content.source() == kTitleAmount && !r.title_amount) {
+        r.title_amount = *Decimal::parse(raw);
       }
+      // Fields of no column: what the layout's own code writes.
+      if (c.size() == 1 && f.content.source().empty() &&
+          (kind == ReadKind::computed || kind == ReadKind::code || kind == ReadKind::number))
+        r.computed.emplace_back(&f, std::string(raw));
       r.line.fields.push_back(std::move(rf));
     }
     offset += rec->width();
@@ -310,6 +363,10 @@ FileReading read_remittance(std::string_view bytes, const RecordSet& set) {
   };
   std::vector<Sequence> sequences;
   std::size_t titles = 0;
+  Decimal title_total;
+  // The running number of a CNAB 240 generator: the batch's records from its header on.
+  std::int64_t batch_records = 0;
+  bool in_batch = false, had_batch = false;
   for (std::size_t i = 0; i < raws.size(); ++i) {
     const std::size_t number = i + 1;
     const Raw& raw = raws[i];
@@ -369,7 +426,39 @@ FileReading read_remittance(std::string_view bytes, const RecordSet& set) {
     if (best->sequence_field)
       sequences.push_back({number, best->sequence, best->sequence_field->from, best->sequence_field->to, record});
     for (const Record* r : *best_candidate)
-      if (is_title(r->name())) ++titles;
+      if (is_title(r->name())) {
+        ++titles;
+        if (best->title_amount) title_total = title_total + *best->title_amount;
+      }
+    // Batch counts: the batch trailer's and file trailer's counted fields against what their
+    // expressions write for the records read.
+    const bool single = best_candidate->size() == 1;
+    const bool batch_header = single && contains(record, "batch header");
+    const bool batch_trailer = single && contains(record, "batch trailer");
+    if (batch_header) {
+      in_batch = had_batch = true;
+      batch_records = 1;
+    } else if (in_batch) {
+      ++batch_records;
+    }
+    if (batch_trailer || (had_batch && trailer)) {
+      for (const auto& [f, raw_text] : best->computed) {
+        const auto expected = counted_text(*f, batch_records);
+        if (expected && *expected != raw_text)
+          out.problems.push_back({number, f->from, f->to, field_name(*f), record,
+                                  "record count " + raw_text + ", the layout writes " + *expected + " for the " +
+                                      std::to_string(batch_records) + " records of the batch"});
+      }
+    }
+    if (batch_trailer) in_batch = false;
+    if (trailer && number == raws.size()) {
+      for (const auto& [f, value] : best->totals) {
+        if (value != title_total)
+          out.problems.push_back({number, f->from, f->to, f->content.source(), record,
+                                  "titles' total " + value.to_string() + ", the titles' amounts add up to " +
+                                      title_total.to_string()});
+      }
+    }
     if (trailer && number == raws.size()) {
       for (const auto& [f, value] : best->counts) {
         const bool lines = f->content.source() == "TOTAL_LINHAS";

@@ -338,7 +338,7 @@ Expr total_in_cents() {
     const std::int64_t cents = (ctx.number(total) * Decimal(100)).round_half_up(0).units();
     if (cents < 0) out.push_back('-');
     append_pad_left_zeros(out, std::to_string(cents < 0 ? -cents : cents), w);
-  });
+  }).described(FieldKind::computed, "VALOR_TOTAL_TITULOS", false);
 }
 
 const Record& trailer() {

@@ -32,7 +32,8 @@ void append_number_format(std::string& out, Decimal v, int width) {
 // A column read as a number, times 100, in the field's width of zeros.
 Expr hundredths(std::string_view column) {
   const int id = col(column).column_id();
-  return rule([id](Context& ctx, int w, std::string& out) { append_number_format(out, ctx.number(id) * Decimal(100), w); });
+  return rule([id](Context& ctx, int w, std::string& out) { append_number_format(out, ctx.number(id) * Decimal(100), w); })
+      .described(FieldKind::computed, std::string(column), false);
 }
 
 // X(n), cut, upper, plain.
