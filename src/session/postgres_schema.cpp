@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <regex>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -146,6 +147,20 @@ std::string postgres_data_script(std::string_view sqlite_script) {
 
 std::vector<std::string> postgres_schema_statements(std::string_view sqlite_script) {
   std::vector<std::string> out;
+  // A column "INTEGER PRIMARY KEY" is SQLite's row id: a row inserted without it gets the
+  // greatest key plus one. The server does the same in a trigger (the key stays unique: two
+  // writers drawing the same key at once make the second insert fail, never mix rows).
+  out.push_back(
+      "CREATE FUNCTION public.cobranca_row_id() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+      "DECLARE v bigint;\n"
+      "BEGIN\n"
+      "  IF to_jsonb(NEW) ->> TG_ARGV[0] IS NULL THEN\n"
+      "    EXECUTE format('SELECT COALESCE(MAX(%I), 0) + 1 FROM %I.%I', TG_ARGV[0],\n"
+      "                   TG_TABLE_SCHEMA, TG_TABLE_NAME) INTO v;\n"
+      "    NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], v));\n"
+      "  END IF;\n"
+      "  RETURN NEW;\n"
+      "END $$");
   for (const std::string& stmt : split_statements(sqlite_script)) {
     std::string norm;
     for (char c : stmt) {
@@ -191,6 +206,18 @@ std::vector<std::string> postgres_schema_statements(std::string_view sqlite_scri
     }
     out.push_back("SET LOCAL search_path TO " + schema + ", public");
     out.push_back(text);
+    if (starts("CREATE TABLE ")) {
+      static const std::regex kRowId(R"(\(\s*(\w+) INTEGER PRIMARY KEY\b|, (\w+) INTEGER PRIMARY KEY\b)");
+      std::smatch m;
+      if (std::regex_search(norm, m, kRowId)) {
+        const std::string column = lower(m[1].matched ? m[1].str() : m[2].str());
+        std::size_t t = name_at;
+        while (t < stmt.size() && word_char(stmt[t])) ++t;
+        const std::string table = lower(stmt.substr(name_at, t - name_at));
+        out.push_back("CREATE TRIGGER cobranca_row_id BEFORE INSERT ON " + schema + "." + table +
+                      " FOR EACH ROW EXECUTE FUNCTION public.cobranca_row_id('" + column + "')");
+      }
+    }
   }
   out.push_back("SET LOCAL search_path TO DEFAULT");
   return out;
