@@ -36,7 +36,8 @@ case "$action" in
     if [ -n "${3:-}" ]; then
       "$bin/psql" -X -q -v ON_ERROR_STOP=1 "$uri" -c "CREATE DATABASE erp_demo" >/dev/null
       COBRANCA_ROLE_PASSWORD=${COBRANCA_ROLE_PASSWORD:-test-role-password} \
-        "$3" db init "postgresql:///erp_demo?host=$dir" --demo >/dev/null
+        "$3" db init "postgresql:///erp_demo?host=$dir" --demo >"$dir/init.log" 2>&1 ||
+        { cat "$dir/init.log" >&2; exit 1; }
     fi
     echo "$uri"
     ;;

@@ -10,7 +10,7 @@ CREATE VIEW public.dual AS SELECT 'X'::text AS dummy;
 CREATE FUNCTION public.sysdate() RETURNS timestamp(0)
   LANGUAGE sql STABLE AS $$ SELECT LOCALTIMESTAMP(0) $$;
 
-CREATE FUNCTION public.nvl(anyelement, anyelement) RETURNS anyelement
+CREATE FUNCTION public.nvl(anycompatible, anycompatible) RETURNS anycompatible
   LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE($1, $2) $$;
 
 -- TRUNC(date): the date at midnight.
