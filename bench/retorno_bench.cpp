@@ -101,6 +101,7 @@ Fixture& fixture(std::int64_t titles, bool server) {
     q->execute();
     db.exec_script("ANALYZE");
   } else {
+    host::init_database(db_path, /*demo=*/true, settings);
     SqliteDatabase db(db_path, false);
     db.exec_script("PRAGMA QUIBA_FIN.synchronous = OFF; PRAGMA QUIBA_FIN.journal_mode = OFF;");
     db.begin();
