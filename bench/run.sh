@@ -3,6 +3,15 @@
 set -euo pipefail
 BUILD=${1:?usage: bench/run.sh BUILD_DIR}
 HERE=$(cd "$(dirname "$0")" && pwd)
+# A throwaway PostgreSQL server for the server cases (stopped at the end).
+PG_DIR=$(mktemp -d /tmp/cobranca-bench-pg-XXXXXX)
+if COBRANCA_BENCH_POSTGRES=$(bash "$HERE/../tests/postgres/cluster.sh" start "$PG_DIR"); then
+  export COBRANCA_BENCH_POSTGRES
+  trap 'bash "$HERE/../tests/postgres/cluster.sh" stop "$PG_DIR"' EXIT
+else
+  echo "no PostgreSQL server: the server cases are skipped" >&2
+  rm -rf "$PG_DIR"
+fi
 for b in "$BUILD"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"

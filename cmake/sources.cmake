@@ -16,6 +16,9 @@ set(COBRANCA_CORE_SOURCES
   src/session/session.cpp
   src/session/settings.cpp
   src/session/bank_numbers.cpp
+  # the ERP database on a PostgreSQL server
+  src/session/postgres_database.cpp
+  src/session/postgres_schema.cpp
   # remittance formatting and output
   src/remessa/format.cpp
   src/remessa/text_file.cpp

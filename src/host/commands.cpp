@@ -20,6 +20,7 @@
 #include "host/retorno_command.h"
 #include "library/layouts.h"
 #include "library/library.h"
+#include "session/postgres_database.h"
 
 namespace cobranca::host {
 
@@ -47,7 +48,8 @@ constexpr const char* kFooter =
 void connect(Session& session, const GlobalOptions& g) {
   if (!g.log_dir.empty()) session.log_folder = g.log_dir;
   if (g.db.empty()) return;
-  if (!std::filesystem::exists(g.db)) throw InputError("database " + g.db + " does not exist");
+  if (!is_postgres_connection(g.db) && !std::filesystem::exists(g.db))
+    throw InputError("database " + g.db + " does not exist");
   Library::global().DBSyncXE("SERVER NAME=" + g.db + "\nDEFAULT COMPANY=" + g.company + "\n");
 }
 
@@ -218,22 +220,26 @@ int run_cli(int argc, char** argv) {
   app.footer(kFooter);
   app.require_subcommand(1);
   GlobalOptions g;
-  app.add_option("--db", g.db, "ERP database file (the connection's SERVER NAME)");
+  app.add_option("--db", g.db,
+                 "ERP database file, or a PostgreSQL server as a libpq URI postgresql://... "
+                 "(the connection's SERVER NAME)");
   app.add_option("--company", g.company, "current company code (DEFAULT COMPANY)")
       ->capture_default_str();
   app.add_option("--log-dir", g.log_dir, "folder of the log files (default: LogPDV beside the program)");
 
   auto* layouts = app.add_subcommand("layouts", "List the remittance and return layouts");
 
-  auto* db = app.add_subcommand("db", "Create or load the embedded ERP database");
+  auto* db = app.add_subcommand("db", "Create or load the ERP database (embedded file or PostgreSQL server)");
   db->require_subcommand(1);
   std::string db_file, data_file;
   bool demo = false;
   auto* init = db->add_subcommand("init", "Create a new ERP database with its schema and routines");
-  init->add_option("FILE", db_file, "database file to create")->required();
+  init->add_option("FILE", db_file,
+                   "database file to create, or postgresql://... (an existing, empty database)")
+      ->required();
   init->add_flag("--demo", demo, "add the demo data set (a company, bank 237, titles)");
   auto* load = db->add_subcommand("load", "Load rows into an ERP database in one transaction");
-  load->add_option("FILE", db_file, "database file")->required();
+  load->add_option("FILE", db_file, "database file, or postgresql://...")->required();
   load->add_option("DATA", data_file, "JSON file: {\"SCHEMA.TABLE\": [ {\"COLUMN\": value}, ... ]}")
       ->required();
 

@@ -7,6 +7,8 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "session/postgres_database.h"
+#include "session/postgres_schema.h"
 #include "session/routines.h"
 #include "session/schema.h"
 #include "session/sqlite_database.h"
@@ -18,6 +20,11 @@ void init_database(const std::string& path, bool demo, const Settings& settings)
     throw InputError(
         "the role password setting is missing (set COBRANCA_ROLE_PASSWORD or role_password in "
         "the configuration file)");
+  if (is_postgres_connection(path)) {
+    PostgresDatabase db(path);
+    init_postgres_database(db, demo, settings.role_password);
+    return;
+  }
   namespace fs = std::filesystem;
   if (fs::exists(path)) throw InputError("database " + path + " already exists");
   for (const char* schema : kErpSchemas)
@@ -78,9 +85,14 @@ std::size_t load_database(const std::string& path, const std::string& json_file)
   }
   if (!data.is_object())
     throw InputError(json_file + ": expected an object of \"SCHEMA.TABLE\": [rows]");
-  if (!std::filesystem::exists(path)) throw InputError("database " + path + " does not exist");
+  const bool server = is_postgres_connection(path);
+  if (!server && !std::filesystem::exists(path))
+    throw InputError("database " + path + " does not exist");
 
-  SqliteDatabase db(path, /*create=*/false);
+  std::unique_ptr<Database> opened;
+  if (server) opened = std::make_unique<PostgresDatabase>(path);
+  else opened = std::make_unique<SqliteDatabase>(path, /*create=*/false);
+  Database& db = *opened;
   std::size_t inserted = 0;
   db.begin();
   try {
@@ -96,14 +108,21 @@ std::size_t load_database(const std::string& path, const std::string& json_file)
         if (iequals(s, schema)) known_schema = s;
       if (!known_schema || table.empty()) throw InputError("unknown table " + qualified);
       // Table and columns come from the schema's own catalogue, never from the input text.
-      auto tq = db.query(std::string("SELECT name FROM ") + known_schema +
-                         ".sqlite_master WHERE type = 'table' AND upper(name) = upper(:t)");
+      auto tq = server ? db.query("SELECT table_name FROM information_schema.tables "
+                                  "WHERE table_schema = lower(:s) AND table_type = 'BASE TABLE' "
+                                  "AND upper(table_name) = upper(:t)")
+                       : db.query(std::string("SELECT name FROM ") + known_schema +
+                                  ".sqlite_master WHERE type = 'table' AND upper(name) = upper(:t)");
+      if (server) tq->bind("s", Value(std::string(known_schema)));
       tq->bind("t", Value(table));
       if (!tq->next()) throw InputError("unknown table " + qualified);
       const std::string real_table = value_text(tq->get(0));
       std::vector<std::string> columns;
       {
-        auto cq = db.query(std::string("SELECT name FROM pragma_table_info(:t, :s)"));
+        auto cq = server ? db.query("SELECT column_name FROM information_schema.columns "
+                                    "WHERE table_schema = lower(:s) AND table_name = :t "
+                                    "ORDER BY ordinal_position")
+                         : db.query(std::string("SELECT name FROM pragma_table_info(:t, :s)"));
         cq->bind("t", Value(real_table));
         cq->bind("s", Value(std::string(known_schema)));
         while (cq->next()) columns.push_back(value_text(cq->get(0)));
@@ -135,6 +154,7 @@ std::size_t load_database(const std::string& path, const std::string& json_file)
           ++k;
         }
         if (binds.empty()) throw InputError(where + ": a row needs at least one column");
+        // (unquoted, the schema's name folds to the server's lower case)
         auto ins = db.query(std::string("INSERT INTO ") + known_schema + ".\"" + real_table +
                             "\" (" + cols + ") VALUES (" + params + ")");
         for (const auto& [p, v] : binds) ins->bind(p, v);

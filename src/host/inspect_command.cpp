@@ -22,6 +22,7 @@
 #include "host/return_screen.h"
 #include "retorno/explain.h"
 #include "session/sqlite_database.h"
+#include "session/postgres_database.h"
 #include <unistd.h>
 
 namespace cobranca::host {
@@ -104,7 +105,7 @@ std::int64_t bank_of_return_layout(Database& db, std::string_view layout) {
                          " SELECT A.CODIGO_BANCO FROM QUIBA_FIN.CONTA_CORRENTE C"
                          "   JOIN QUIBA_FIN.AGENCIA A ON A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA"
                          "  WHERE UPPER(TRIM(C.RETORNO_COBRANCA_ELETRONICA)) = UPPER(:layout)"
-                         ") ORDER BY CODIGO_BANCO LIMIT 1",
+                         ") BANCOS ORDER BY CODIGO_BANCO LIMIT 1",
                          {{"layout", Value(std::string(layout))}});
   if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
   return 0;
@@ -137,7 +138,7 @@ Explanation explain_occurrence(std::string_view suffix, const std::string& occur
     if (e.note.empty()) e.note = "the occurrence's meaning is in the ERP database: give it with --db ERP.db";
     return e;
   }
-  if (!std::filesystem::exists(db_file)) throw InputError("database " + db_file + " does not exist");
+  if (!is_postgres_connection(db_file) && !std::filesystem::exists(db_file)) throw InputError("database " + db_file + " does not exist");
   Session& session = Library::global().session();
   Library::global().DBSyncXE("SERVER NAME=" + db_file + "\nDEFAULT COMPANY=" + company + "\n");
   Database& db = session.db();

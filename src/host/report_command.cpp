@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "host/console_ui.h"
 #include "library/library.h"
+#include "session/postgres_database.h"
 
 namespace cobranca::host {
 namespace {
@@ -87,7 +88,7 @@ int ReportCommand::run(const std::string& global_db, const std::string& company)
 
   const std::string db_file = db_.empty() ? global_db : db_;
   if (db_file.empty()) throw InputError("report occurrences: give the ERP database with --db ERP.db");
-  if (!std::filesystem::exists(db_file)) throw InputError("database " + db_file + " does not exist");
+  if (!is_postgres_connection(db_file) && !std::filesystem::exists(db_file)) throw InputError("database " + db_file + " does not exist");
   if (!g_runner) {
     std::cerr << "cobranca report: this build has no forms (Qt 6 was not found when it was built)\n";
     return 1;

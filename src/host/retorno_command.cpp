@@ -18,6 +18,7 @@
 #include "library/library.h"
 #include "retorno/explain.h"
 #include "session/sqlite_database.h"
+#include "session/postgres_database.h"
 
 namespace cobranca::host {
 namespace {
@@ -53,7 +54,7 @@ std::int64_t bank_of_layout(Database& db, std::string_view layout) {
                          " SELECT A.CODIGO_BANCO FROM QUIBA_FIN.CONTA_CORRENTE C"
                          "   JOIN QUIBA_FIN.AGENCIA A ON A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA"
                          "  WHERE UPPER(TRIM(C.RETORNO_COBRANCA_ELETRONICA)) = UPPER(:layout)"
-                         ") ORDER BY CODIGO_BANCO LIMIT 1",
+                         ") BANCOS ORDER BY CODIGO_BANCO LIMIT 1",
                          {{"layout", Value(std::string(layout))}});
   if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
   return 0;
@@ -90,7 +91,7 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
   if (!layout) throw InputError("unknown return layout " + layout_ + " (see 'cobranca layouts')");
   const std::string db_file = db_.empty() ? global_db : db_;
   if (db_file.empty()) throw InputError("an ERP database is needed (--db)");
-  if (!std::filesystem::exists(db_file)) throw InputError("database " + db_file + " does not exist");
+  if (!is_postgres_connection(db_file) && !std::filesystem::exists(db_file)) throw InputError("database " + db_file + " does not exist");
   if (!std::filesystem::exists(file_)) throw InputError("return file " + file_ + " does not exist");
   const bool csv = output_.size() >= 4 && iequals(std::string_view(output_).substr(output_.size() - 4), ".csv");
 
@@ -146,7 +147,7 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
 
   int status = kExitOk;
   try {
-    run_in_read_transaction(session.sqlite(), [&] { layout->routine(screen, session); });
+    run_in_read_transaction(session.db(), [&] { layout->routine(screen, session); });
   } catch (const SilentAbort&) {
     status = kExitRefused;
   }

@@ -268,8 +268,10 @@ const char* const kLocalizaTituloSql =
     "       T.DATA_DESCONTO, T.DESCONTO, T.QTD_RECEBIMENTO,\n"
     "       C.NUMERO_CONTA, C.DIGITO_CONTA, A.PREFIXO_AGENCIA CODIGO_AGENCIA, A.DIGITO_AGENCIA,\n"
     "       P.CARTEIRA_BANCO\n"
-    "  FROM (SELECT :sequencial_titulo_receber CHAVE_TITULO, :sequencial_conta_corrente CHAVE_CONTA,\n"
-    "               :sequencial_conta_original CHAVE_ORIGINAL, :CARTEIRA_BANCO CARTEIRA_BANCO\n"
+    "  FROM (SELECT CAST(:sequencial_titulo_receber AS BIGINT) CHAVE_TITULO,\n"
+    "               CAST(:sequencial_conta_corrente AS BIGINT) CHAVE_CONTA,\n"
+    "               CAST(:sequencial_conta_original AS BIGINT) CHAVE_ORIGINAL,\n"
+    "               CAST(:CARTEIRA_BANCO AS BIGINT) CARTEIRA_BANCO\n"
     "          FROM DUAL) P\n"
     "  LEFT JOIN QUIBA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = P.CHAVE_TITULO\n"
     "  LEFT JOIN QUIBA_FIN.CONTA_CORRENTE C ON C.SEQUENCIAL_CONTA_CORRENTE = P.CHAVE_CONTA\n"
@@ -447,15 +449,15 @@ void write_return_csv(std::FILE* out, const ReturnScreen& screen) {
   std::fwrite(buffer.data(), 1, buffer.size(), out);
 }
 
-void run_in_read_transaction(SqliteDatabase& db, const std::function<void()>& import) {
-  db.exec_script("BEGIN DEFERRED");
+void run_in_read_transaction(Database& db, const std::function<void()>& import) {
+  db.begin_read();
   try {
     import();
   } catch (...) {
-    db.rollback();
+    db.rollback_read();
     throw;
   }
-  db.commit();
+  db.commit_read();
 }
 
 std::int64_t save_return_rows(Database& db, const ReturnScreen& screen) {

@@ -150,9 +150,10 @@ void write_return_json(std::FILE* out, const ReturnScreen& screen);
 // The posted rows with a header row of column names; dates "YYYY-MM-DD", nulls empty.
 void write_return_csv(std::FILE* out, const ReturnScreen& screen);
 
-// Runs an import inside one read transaction of the connection: every line sees the same
-// database, and the lookups do not take and drop the file locks statement by statement.
-void run_in_read_transaction(SqliteDatabase& db, const std::function<void()>& import);
+// Runs an import inside the connection's read transaction. The embedded database reads in one
+// transaction: every line sees the same database, and the lookups do not take and drop the file
+// locks statement by statement. A server database reads statement by statement.
+void run_in_read_transaction(Database& db, const std::function<void()>& import);
 
 // Stores the posted rows in QUIBA_FIN.ARQUIVO_RETORNO under a new QUIBA_FIN.RETORNO row, in one
 // transaction; answers the new return's key.

@@ -46,6 +46,12 @@ class Database {
   virtual void begin() = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;
+  // Statements without parameters, separated by ';' (schema scripts, test data).
+  virtual void exec_script(std::string_view sql) = 0;
+  // The transaction a return import reads in: by default a transaction like begin().
+  virtual void begin_read() { begin(); }
+  virtual void commit_read() { commit(); }
+  virtual void rollback_read() { rollback(); }
 };
 
 // Runs a statement once with its parameters.

@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "session/postgres_database.h"
 #include "session/routines.h"
 #include "session/sqlite_database.h"
 
@@ -44,18 +45,35 @@ void Session::connect(const ConnectionBlock& block) {
   main_params_["PASSWORD"] = block.password;
   main_params_["DEFAULT COMPANY"] = block.default_company;
   main_params_["ConnectionName"] = "OracleConnection";
-  auto db = std::make_unique<SqliteDatabase>(block.server_name, /*create=*/false);
-  install_routines(*db);
-  db->user_name = ascii_upper(block.user_name);
+  auto db = open(main_params_);
+  if (auto* sqlite = dynamic_cast<SqliteDatabase*>(db.get()))
+    sqlite->user_name = ascii_upper(block.user_name);
   if (!pdv_offline) set_up(*db, main_params_);
   main_ = std::move(db);
 }
 
-Database& Session::db() { return sqlite(); }
+std::unique_ptr<Database> Session::open(const ConnectionParams& params) {
+  const auto param = [&](const char* name) {
+    const auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+  };
+  const std::string server = param("DATABASE");
+  if (is_postgres_connection(server))
+    return std::make_unique<PostgresDatabase>(server, param("USER_NAME"), param("PASSWORD"));
+  auto db = std::make_unique<SqliteDatabase>(server, /*create=*/false);
+  install_routines(*db);
+  return db;
+}
 
-SqliteDatabase& Session::sqlite() {
+Database& Session::db() {
   if (!main_) throw NotConnected("Connection is not open (DBSyncXE was not called)");
   return *main_;
+}
+
+SqliteDatabase& Session::sqlite() {
+  auto* db = dynamic_cast<SqliteDatabase*>(&this->db());
+  if (!db) throw DbError(1, "the connection is not an embedded database");
+  return *db;
 }
 
 void Session::set_up(Database& db, const ConnectionParams& params) {
@@ -89,8 +107,7 @@ Database& Session::open_second_connection() {
     second_params_ = main_params_;
   }
   second_params_["EnableBCD"] = "False";
-  auto db = std::make_unique<SqliteDatabase>(second_params_["DATABASE"], /*create=*/false);
-  install_routines(*db);
+  auto db = open(second_params_);
   if (!pdv_offline) set_up(*db, second_params_);
   second_ = std::move(db);
   return *second_;

@@ -46,6 +46,7 @@ class Session {
   bool connected() const { return main_ != nullptr; }
   // The main connection; DbError when it is not open.
   Database& db();
+  // The main connection when it is an embedded database; DbError otherwise.
   SqliteDatabase& sqlite();
 
   const ConnectionParams& main_params() const { return main_params_; }
@@ -84,8 +85,12 @@ class Session {
 
   ConnectionParams main_params_;
   ConnectionParams second_params_;
-  std::unique_ptr<SqliteDatabase> main_;
-  std::unique_ptr<SqliteDatabase> second_;
+  // A connection on the database the server name designates: a PostgreSQL server or an
+  // embedded database file.
+  std::unique_ptr<Database> open(const ConnectionParams& params);
+
+  std::unique_ptr<Database> main_;
+  std::unique_ptr<Database> second_;
 };
 
 }  // namespace cobranca

@@ -53,9 +53,11 @@ class SqliteDatabase : public Database {
   void begin() override;
   void commit() override;
   void rollback() override;
+  // A deferred transaction: the import takes no write lock.
+  void begin_read() override { exec_script("BEGIN DEFERRED"); }
 
   // Plain SQLite script (schema creation).
-  void exec_script(std::string_view sql);
+  void exec_script(std::string_view sql) override;
 
   // Stand-in routines, by their qualified ERP names (upper case).
   void register_procedure(std::string name, Procedure p);

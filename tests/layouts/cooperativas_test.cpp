@@ -15,6 +15,7 @@
 #include "host/erp_database.h"
 #include "remessa/caixa/boleto_message.h"
 #include "session/sqlite_database.h"
+#include "test_database.h"
 
 namespace cobranca {
 namespace {
@@ -53,10 +54,10 @@ class BoletoDatabase : public ::testing::Test {
            ("cobranca-coop-" + std::to_string(::getpid()) + "-" + info->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    const std::string db = (dir_ / "erp.db").string();
     Settings settings;
     settings.role_password = "test-role-password";
-    host::init_database(db, /*demo=*/false, settings);
+    database_ = std::make_unique<testing::TestDatabase>(dir_, /*demo=*/false, settings);
+    const std::string db = database_->connection();
     host::load_database(db, source_path("tests/golden/remessa/cooperativas/erp.json"));
     session_ = std::make_unique<Session>(settings);
     session_->log_folder = (dir_ / "log").string();
@@ -64,6 +65,7 @@ class BoletoDatabase : public ::testing::Test {
   }
   void TearDown() override {
     session_.reset();
+    database_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -82,6 +84,7 @@ class BoletoDatabase : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+  std::unique_ptr<testing::TestDatabase> database_;
   std::unique_ptr<Session> session_;
 };
 

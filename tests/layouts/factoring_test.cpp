@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "golden_support.h"
 #include "host/erp_database.h"
+#include "test_database.h"
 #include "session/database.h"
 #include "session/session.h"
 
@@ -48,9 +49,11 @@ Settings test_settings() { return Settings{std::getenv("COBRANCA_ROLE_PASSWORD")
 class FactoringRemittance : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string path = tmp.file("erp.db");
-    host::init_database(path, /*demo=*/false, test_settings());
-    session.connect(ConnectionBlock{path, "quiba", "secret", "1"});
+    database = std::make_unique<testing::TestDatabase>(tmp.file(""), /*demo=*/false, test_settings());
+    // On a server the block's user and password are the login's: the test server trusts its
+    // local accounts.
+    if (database->server()) session.connect(ConnectionBlock{database->connection(), "", "", "1"});
+    else session.connect(ConnectionBlock{database->connection(), "quiba", "secret", "1"});
   }
 
   testing::RemittanceRun run(const std::string& suffix, const std::string& request, int layout_index = -1,
@@ -70,6 +73,7 @@ class FactoringRemittance : public ::testing::Test {
   }
 
   ScratchDir tmp;
+  std::unique_ptr<testing::TestDatabase> database;
   Session session{test_settings()};
 };
 

@@ -13,6 +13,7 @@
 #include "remessa/format.h"
 #include "golden_support.h"
 #include "host/erp_database.h"
+#include "test_database.h"
 #include "session/database.h"
 
 namespace cobranca {
@@ -116,16 +117,17 @@ class PaulistaRemittance : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() / ("cobranca-paulista-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    db_path_ = (dir_ / "erp.db").string();
     Settings settings;
     settings.role_password = "test-role-password";
-    host::init_database(db_path_, /*demo=*/true, settings);
+    database_ = std::make_unique<testing::TestDatabase>(dir_, /*demo=*/true, settings);
+    db_path_ = database_->connection();
     host::load_database(db_path_, source_path(kDir + "boletos.json"));
     session_ = std::make_unique<Session>(settings);
     session_->connect(ConnectionBlock{db_path_, "", "", "1"});
   }
   void TearDown() override {
     session_.reset();
+    database_.reset();
     std::filesystem::remove_all(dir_);
   }
 
@@ -166,6 +168,7 @@ class PaulistaRemittance : public ::testing::Test {
           {"CODIGO_EMPRESA_BANCO": "98765", "SEQUENCIAL_TITULO_RECEBER": 2001, "SEU_NUMERO": "x"}]}})";
 
   std::filesystem::path dir_;
+  std::unique_ptr<testing::TestDatabase> database_;
   std::string db_path_;
   std::unique_ptr<Session> session_;
 };

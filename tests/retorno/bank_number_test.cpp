@@ -106,6 +106,8 @@ TEST_F(SearchKeys, StandInRoutines) {
 TEST_F(SearchKeys, SearchesUseIndexes) {
   // The title and account searches of the frame and the host's title query are answered
   // through indexes, never by a scan.
+  if (database_->server())
+    GTEST_SKIP() << "query plans of the embedded database (the server has the same indexes)";
   const std::string searches[] = {
       host::kLocalizaTituloSql,
       "SELECT C.SEQUENCIAL_CONTA_CORRENTE FROM QUIBA_FIN.CONTA_CORRENTE C JOIN QUIBA_FIN.AGENCIA A "

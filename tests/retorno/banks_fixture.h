@@ -33,8 +33,8 @@ class BankReturn : public ReturnFixture {
                 const std::string& agency = "0321") {
     const std::string b = std::to_string(bank), a = std::to_string(account),
                       ag = std::to_string(1000 + bank);
-    sql("INSERT OR IGNORE INTO QUIBA_FIN.BANCO (CODIGO_BANCO, NOME) VALUES (" + b + ", 'BANCO " + b + "');"
-        "INSERT OR IGNORE INTO QUIBA_FIN.AGENCIA VALUES (" + ag + ", " + b + ", '" + agency + "', '1', 'AG', NULL);"
+    sql("INSERT INTO QUIBA_FIN.BANCO (CODIGO_BANCO, NOME) VALUES (" + b + ", 'BANCO " + b + "') ON CONFLICT DO NOTHING;"
+        "INSERT INTO QUIBA_FIN.AGENCIA VALUES (" + ag + ", " + b + ", '" + agency + "', '1', 'AG', NULL) ON CONFLICT DO NOTHING;"
         "INSERT INTO QUIBA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA,"
         " SEQUENCIAL_AGENCIA, NUMERO_CONTA, DIGITO_CONTA, CODIGO_EMPRESA_BANCO,"
         " IDENTIFICACAO_EMPRESA_COBRANCA, ATIVA, COBRANCA_CAUCIONADA) VALUES (" + a + ", 1, " + ag +
@@ -44,9 +44,10 @@ class BankReturn : public ReturnFixture {
         " CODIGO_REMESSA, CODIGO_IMPRESSAO, TIPO_COBRANCA, ESPECIE_BOLETO, IMPRIME_BOLETO) VALUES (" +
         a + ", " + a + ", '09', '09', 0, 'DM', 1);");
     for (const auto& [code, instruction] : occurrences)
-      sql("INSERT OR IGNORE INTO QUIBA_FIN.INSTRUCAO_BANCO (CODIGO_BANCO, CODIGO_INSTRUCAO_COBRANCA,"
+      sql("INSERT INTO QUIBA_FIN.INSTRUCAO_BANCO (CODIGO_BANCO, CODIGO_INSTRUCAO_COBRANCA,"
           " CODIGO_INSTRUCAO, LIQUIDA_TITULO) VALUES (" + b + ", " + std::to_string(instruction) + ", " +
-          std::to_string(code) + ", " + (instruction == 106 || instruction == 115 ? "1" : "0") + ")");
+          std::to_string(code) + ", " + (instruction == 106 || instruction == 115 ? "1" : "0") +
+          ") ON CONFLICT DO NOTHING");
   }
 
   // An open title of the bank on the account, worth 100.00.

@@ -469,10 +469,10 @@ class EmptyDatabaseImport : public ReturnFixture {
  protected:
   void SetUp() override {
     dir_ = temp_dir("retorno-empty");
-    db_path_ = (dir_ / "erp.db").string();
     Settings settings;
     settings.role_password = "test-role-password";
-    host::init_database(db_path_, /*demo=*/false, settings);
+    database_ = std::make_unique<TestDatabase>(dir_, /*demo=*/false, settings);
+    db_path_ = database_->connection();
     session_ = std::make_unique<Session>(settings);
     session_->log_folder = (dir_ / "log").string();
     session_->connect(ConnectionBlock{db_path_, "", "", "1"});

@@ -19,6 +19,7 @@
 #include "retorno/frame.h"
 #include "session/session.h"
 #include "session/sqlite_database.h"
+#include "test_database.h"
 
 namespace cobranca::testing {
 
@@ -71,10 +72,10 @@ class ReturnFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = temp_dir("retorno");
-    db_path_ = (dir_ / "erp.db").string();
     Settings settings;
     settings.role_password = "test-role-password";
-    host::init_database(db_path_, /*demo=*/true, settings);
+    database_ = std::make_unique<TestDatabase>(dir_, /*demo=*/true, settings);
+    db_path_ = database_->connection();
     session_ = std::make_unique<Session>(settings);
     session_->log_folder = (dir_ / "log").string();
     session_->connect(ConnectionBlock{db_path_, "", "", "1"});
@@ -84,11 +85,12 @@ class ReturnFixture : public ::testing::Test {
   void TearDown() override {
     screen_.reset();
     session_.reset();
+    database_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
 
-  void sql(const std::string& text) { session_->sqlite().exec_script(text); }
+  void sql(const std::string& text) { session_->db().exec_script(text); }
 
   // Writes a return file (LF line ends unless given otherwise) and imports it.
   std::string write_file(const std::vector<Line>& lines, const std::string& name = "CB010124.RET",
@@ -114,7 +116,8 @@ class ReturnFixture : public ::testing::Test {
   std::size_t posted() const { return screen_->cdsRetorno.row_count(); }
 
   std::filesystem::path dir_;
-  std::string db_path_;
+  std::unique_ptr<TestDatabase> database_;
+  std::string db_path_;  // the connection's server name: a file or a server URI
   std::unique_ptr<Session> session_;
   host::RecordingUi ui_;
   std::unique_ptr<host::ReturnScreen> screen_;

@@ -22,11 +22,11 @@ class MidBankFixture : public ReturnFixture {
     for (const std::int64_t b : {bank, search_bank}) {
       if (b == 237) continue;
       const std::string code = std::to_string(b);
-      sql("INSERT OR IGNORE INTO QUIBA_FIN.BANCO (CODIGO_BANCO, NOME, PREFIXO_RETORNO, EXTENSAO_RETORNO)"
-          " VALUES (" + code + ", 'BANCO " + code + "', 'CB', 'RET');"
-          "INSERT OR IGNORE INTO QUIBA_FIN.INSTRUCAO_BANCO (CODIGO_BANCO, CODIGO_INSTRUCAO_COBRANCA,"
+      sql("INSERT INTO QUIBA_FIN.BANCO (CODIGO_BANCO, NOME, PREFIXO_RETORNO, EXTENSAO_RETORNO)"
+          " VALUES (" + code + ", 'BANCO " + code + "', 'CB', 'RET') ON CONFLICT DO NOTHING;"
+          "INSERT INTO QUIBA_FIN.INSTRUCAO_BANCO (CODIGO_BANCO, CODIGO_INSTRUCAO_COBRANCA,"
           " CODIGO_INSTRUCAO, LIQUIDA_TITULO) VALUES (" + code + ", 101, 2, 0), (" + code + ", 102, 3, 0), (" +
-          code + ", 106, 6, 1), (" + code + ", 109, 9, 0);");
+          code + ", 106, 6, 1), (" + code + ", 109, 9, 0) ON CONFLICT DO NOTHING;");
     }
     const std::string s = std::to_string(search_bank);
     sql("INSERT INTO QUIBA_FIN.AGENCIA VALUES (2, " + s + ", '0321', '9', 'AGENCIA SUL', NULL);"
