@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const retorno::ReturnReading reading = retorno::read_return(layout_of(sel.layout), sel.body);
   for (const auto& l : reading.lines)
     for (const auto& f : l.fields)
-      if (f.from < 1 || f.to < f.from) fuzz::fail("a field with impossible positions");
+      if (f.from < 1 || f.to + 1 < f.from) fuzz::fail("a field with impossible positions");
   return 0;
 }

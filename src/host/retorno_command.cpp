@@ -95,6 +95,7 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
   if (db_file.empty()) throw InputError("an ERP database is needed (--db)");
   if (!std::filesystem::exists(db_file)) throw InputError("database " + db_file + " does not exist");
   if (!std::filesystem::exists(file_)) throw InputError("return file " + file_ + " does not exist");
+  if (std::filesystem::is_directory(file_)) throw InputError("return file " + file_ + " is a folder");
   const bool csv = output_.size() >= 4 && iequals(std::string_view(output_).substr(output_.size() - 4), ".csv");
 
   Session& session = Library::global().session();
@@ -110,10 +111,19 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
   screen.input_file = file_;
   // Tolerant reading: the corrected text is imported from a copy of the same name.
   std::filesystem::path corrected_dir;
+  struct RemoveDir {
+    std::filesystem::path dir;
+    ~RemoveDir() {
+      std::error_code ignored;
+      if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+  } remove_corrected;
   if (tolerant_) {
     std::ifstream in(file_, std::ios::binary);
+    if (!in) throw IoError("Cannot open file \"" + file_ + "\". " + std::strerror(errno));
     std::ostringstream bytes;
     bytes << in.rdbuf();
+    if (in.bad()) throw IoError("I/O error reading the return file \"" + file_ + "\"");
     const std::string text = bytes.str();
     std::size_t longest = 0;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -130,19 +140,13 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
     std::string pattern = (std::filesystem::temp_directory_path() / "cobranca-tolerant-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw IoError("cannot create a temporary folder: " + std::string(std::strerror(errno)));
     corrected_dir = pattern;
+    remove_corrected.dir = corrected_dir;
     const auto copy = corrected_dir / std::filesystem::path(file_).filename();
     std::ofstream out(copy, std::ios::binary);
     out << corrected.bytes;
     if (!out.flush()) throw IoError("cannot write " + copy.string());
     screen.input_file = copy.string();
   }
-  struct RemoveDir {
-    std::filesystem::path dir;
-    ~RemoveDir() {
-      std::error_code ignored;
-      if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
-  } remove_corrected{corrected_dir};
   screen.set_header(bank_ ? *bank_ : bank_of_layout(db, layout->suffix), account_.value_or(0));
   screen.set_log_id(log_id_);
   screen.on_cancelled = [](const CancelledLine& c) {

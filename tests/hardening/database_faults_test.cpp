@@ -1,6 +1,7 @@
 // `retorno --save` when the embedded database fails it: locked by another writer, missing,
 // read-only, not a database, or the program killed part-way. The rows of an import are stored
 // all or not at all, and the error says what happened.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 
 #include "hardening/cli_run.h"
 #include "host/erp_database.h"
+#include "host/return_screen.h"
 #include "session/settings.h"
 
 namespace cobranca::testing {
@@ -157,6 +159,45 @@ TEST_F(DatabaseFaults, killed_in_the_middle_of_saving) {
   expect_nothing_saved();
   expect_saved_whole();
   EXPECT_EQ(integrity(db), "ok");
+}
+
+class QuietUi : public Ui {
+ public:
+  int message_box(std::string_view, std::string_view, BoxKind) override { return kBoxNo; }
+  void progress_reset(std::size_t) override {}
+  void progress_step() override {}
+};
+
+// The plug-in as a host calls it: a file that is not a database and a return file that cannot
+// be read answer "failed" with a message naming them.
+TEST_F(DatabaseFaults, plugin_answers_failed_with_the_file_named) {
+  void* handle = dlopen(COBRANCA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  const auto sync = reinterpret_cast<int (*)(void*, void*, const char*)>(dlsym(handle, "DBSyncXE"));
+  const auto last_error = reinterpret_cast<const char* (*)()>(dlsym(handle, "cobranca_last_error"));
+  const auto lib_exit = reinterpret_cast<int (*)()>(dlsym(handle, "LibExit"));
+  const auto import =
+      reinterpret_cast<int (*)(ReturnRequest**)>(dlsym(handle, "ex_importa_retorno_cobranca_bradesco"));
+  ASSERT_TRUE(sync && last_error && lib_exit && import);
+
+  const std::string garbage = copy_database("text.db");
+  write_bytes(garbage, std::string(4096, 'x'));
+  EXPECT_EQ(sync(nullptr, nullptr, ("SERVER NAME=" + garbage + "\nDEFAULT COMPANY=1\n").c_str()), 1);
+  EXPECT_NE(std::string(last_error()).find("file is not a database"), std::string::npos) << last_error();
+
+  ASSERT_EQ(sync(nullptr, nullptr, ("SERVER NAME=" + db + "\nDEFAULT COMPANY=1\n").c_str()), 0) << last_error();
+  fs::create_directory(tmp.file("CB000001.RET"));
+  SqliteDatabase own(db, false);
+  QuietUi ui;
+  host::ReturnScreen screen(own, ui);
+  screen.input_file = tmp.file("CB000001.RET");
+  screen.set_header(237, 10);
+  ReturnRequest* request = &screen;
+  EXPECT_EQ(import(&request), 1);
+  EXPECT_NE(std::string(last_error()).find(screen.input_file), std::string::npos) << last_error();
+  EXPECT_EQ(screen.cdsRetorno.row_count(), 0u);
+  EXPECT_EQ(lib_exit(), 0);
+  dlclose(handle);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(ReturnFiles, a_file_that_cannot_be_read_is_an_error) {
   };
   fs::create_directory(tmp.file("CB000009.RET"));
   for (const Case& c : {Case{"no such file", tmp.file("CB000008.RET"), 2, "does not exist"},
-                        Case{"a folder", tmp.file("CB000009.RET"), 1, "I/O error reading a return file"}}) {
+                        Case{"a folder", tmp.file("CB000009.RET"), 2, "is a folder"}}) {
     SCOPED_TRACE(c.name);
     const CliResult r = run_cobranca(
         {"retorno", "bradesco", c.path, "--db", db, "--bank", "237", "--account", "10", "--save"}, tmp.path());
