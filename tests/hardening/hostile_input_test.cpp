@@ -86,6 +86,24 @@ TEST_F(HostileInput, sql_in_request_values_is_written_as_text) {
   EXPECT_EQ(guarded_counts(), before);
 }
 
+// A title key of the request reaches the boleto-message query of Banco Paulista: SQL in it is no
+// key, and the layout refuses the row.
+TEST_F(HostileInput, sql_in_a_request_key_is_refused) {
+  ASSERT_EQ(run_cobranca({"db", "load", db, kSource + "/examples/remessa/paulista-boletos.json"}, tmp.path()).status, 0);
+  std::string text = read_bytes(kSource + "/examples/remessa/paulista.json");
+  const std::string key = "\"SEQUENCIAL_TITULO_RECEBER\": 1001";
+  ASSERT_NE(text.find(key), std::string::npos);
+  text.replace(text.find(key), key.size(), "\"SEQUENCIAL_TITULO_RECEBER\": \"1001 OR 1=1\"");
+  const std::string path = tmp.file("paulista.json");
+  write_bytes(path, text);
+  const auto before = guarded_counts();
+  const CliResult r = run_cobranca({"--db", db, "remessa", "paulista", path, "-o", tmp.file("P.REM")}, tmp.path());
+  ASSERT_TRUE(r.exited());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("'1001 OR 1=1' is not a valid"), std::string::npos) << r.err;
+  EXPECT_EQ(guarded_counts(), before);
+}
+
 TEST_F(HostileInput, db_load_takes_names_from_the_schema_and_binds_values) {
   struct Case {
     const char* name;
