@@ -61,7 +61,7 @@ case "$cmd" in
     cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOBRANCA_FUZZ=ON \
       -DCOBRANCA_TEST=OFF -DCOBRANCA_FORMS=OFF -DCOBRANCA_WERROR=OFF \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-    # A compiler cache shared with other builds once handed clang a broken object: build again without it.
+    # The shared compiler cache once failed clang on sound sources: then build again without it.
     cmake --build "$ROOT/build/fuzz" -j"$(nproc)" --target fuzz_targets ||
       CCACHE_DISABLE=1 cmake --build "$ROOT/build/fuzz" -j"$(nproc)" --target fuzz_targets
     exec "$ROOT/fuzz/run_fuzz.sh" "$ROOT/build/fuzz" "${2:-60}"
