@@ -3,6 +3,7 @@
 #   ./run.sh demo    install what is missing, build, run the demo on the embedded database
 #   ./run.sh test    install what is missing, build with sanitizers, run every test
 #   ./run.sh bench   install what is missing, build optimised, run the benchmarks
+#   ./run.sh fuzz [SECONDS]  install clang, build the fuzz targets, run each for SECONDS (60)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -11,10 +12,13 @@ PACKAGES=(build-essential cmake pkg-config libsqlite3-dev nlohmann-json3-dev lib
           libpq-dev postgresql
           libgtest-dev libgmock-dev libbenchmark-dev file
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation poppler-utils)
+# The fuzz targets (libFuzzer) need clang and its runtime; only ./run.sh fuzz installs them.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
-install_missing() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
+install_missing() {  # install_missing [PACKAGE...]  (default: PACKAGES)
+  local missing=() wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -50,8 +54,21 @@ case "$cmd" in
     build "$ROOT/build/bench" -DCMAKE_BUILD_TYPE=Release -DCOBRANCA_TEST=OFF -DCOBRANCA_BENCH=ON
     exec "$ROOT/bench/run.sh" "$ROOT/build/bench"
     ;;
+  fuzz)
+    install_missing
+    install_missing "${FUZZ_PACKAGES[@]}"
+    launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOBRANCA_FUZZ=ON \
+      -DCOBRANCA_TEST=OFF -DCOBRANCA_FORMS=OFF -DCOBRANCA_WERROR=OFF \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
+    # The shared compiler cache once failed clang on sound sources: then build again without it.
+    cmake --build "$ROOT/build/fuzz" -j"$(nproc)" --target fuzz_targets ||
+      CCACHE_DISABLE=1 cmake --build "$ROOT/build/fuzz" -j"$(nproc)" --target fuzz_targets
+    exec "$ROOT/fuzz/run_fuzz.sh" "$ROOT/build/fuzz" "${2:-60}"
+    ;;
   *)
-    echo "usage: ./run.sh demo | test | bench" >&2
+    echo "usage: ./run.sh demo | test | bench | fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

@@ -21,6 +21,7 @@
 #include "library/layouts.h"
 #include "library/library.h"
 #include "session/postgres_database.h"
+#include "remessa/text_file.h"
 
 namespace cobranca::host {
 
@@ -117,6 +118,12 @@ class RowProgress {
 // Requests from this size on stream the rows of qryRemessaCNAB400 (a few thousand rows).
 constexpr std::uintmax_t kStreamedRequestBytes = 4u << 20;
 
+// Removes an output file that a failure left unfinished, when it is a regular file.
+void remove_partial_output(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+}
+
 struct RemessaOptions {
   std::string layout, request, output, rows, db;
   int layout_index = -1;
@@ -175,6 +182,12 @@ int cmd_remessa(const RemessaOptions& o, const GlobalOptions& g) {
       std::error_code ignored;
       std::filesystem::remove(o.output, ignored);
     }
+    throw;
+  } catch (const OutputWriteError&) {
+    progress.done();
+    // The disk filled or a limit stopped the writing: records without their trailer are no
+    // remittance. A device given as the output (/dev/full, /dev/null) is left alone.
+    remove_partial_output(o.output);
     throw;
   } catch (const NotConnected&) {
     progress.done();

@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -163,9 +165,11 @@ LayoutRecords remittance_records(std::string_view suffix) {
   if (!l) return {};
   std::set<const layout::Record*> seen;
   layout::Record::Observer observer = [&](const layout::Record& r) { seen.insert(&r); };
-  static std::atomic<int> counter{0};
-  const auto out = std::filesystem::temp_directory_path() /
-                   ("cobranca-dry-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  // The dry run's file goes to a folder of its own (mkdtemp): a name known in advance in the
+  // shared temporary folder could be another user's link to a file of ours.
+  std::string folder = (std::filesystem::temp_directory_path() / "cobranca-dry-run-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) throw IoError("cannot create a temporary folder: " + std::string(std::strerror(errno)));
+  const auto out = std::filesystem::path(folder) / "dry-run.rem";
   layout::Record::Observer* previous = layout::Record::set_observer(&observer);
   for (int index : {kLayoutCnab400, kLayoutCnab444, kLayoutCnab240Febraban, kLayoutCnab240Autbank})
     for (const char* filler : {static_cast<const char*>(nullptr), "1234567", "1", "341"}) {
@@ -184,7 +188,7 @@ LayoutRecords remittance_records(std::string_view suffix) {
     }
   layout::Record::set_observer(previous);
   std::error_code ignored;
-  std::filesystem::remove(out, ignored);
+  std::filesystem::remove_all(folder, ignored);
 
   std::set<std::string> families;
   LayoutRecords records;

@@ -2,11 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "common/errors.h"
@@ -93,6 +96,7 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
   if (db_file.empty()) throw InputError("an ERP database is needed (--db)");
   if (!is_postgres_connection(db_file) && !std::filesystem::exists(db_file)) throw InputError("database " + db_file + " does not exist");
   if (!std::filesystem::exists(file_)) throw InputError("return file " + file_ + " does not exist");
+  if (std::filesystem::is_directory(file_)) throw InputError("return file " + file_ + " is a folder");
   const bool csv = output_.size() >= 4 && iequals(std::string_view(output_).substr(output_.size() - 4), ".csv");
 
   Session& session = Library::global().session();
@@ -108,10 +112,19 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
   screen.input_file = file_;
   // Tolerant reading: the corrected text is imported from a copy of the same name.
   std::filesystem::path corrected_dir;
+  struct RemoveDir {
+    std::filesystem::path dir;
+    ~RemoveDir() {
+      std::error_code ignored;
+      if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+  } remove_corrected;
   if (tolerant_) {
     std::ifstream in(file_, std::ios::binary);
+    if (!in) throw IoError("Cannot open file \"" + file_ + "\". " + std::strerror(errno));
     std::ostringstream bytes;
     bytes << in.rdbuf();
+    if (in.bad()) throw IoError("I/O error reading the return file \"" + file_ + "\"");
     const std::string text = bytes.str();
     std::size_t longest = 0;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -123,22 +136,18 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
     }
     const auto corrected = retorno::tolerant_return_text(text, longest == 240 ? 240 : 0);
     for (const auto& w : corrected.warnings) std::cerr << "warning: " << w << "\n";
-    corrected_dir = std::filesystem::temp_directory_path() /
-                    ("cobranca-tolerant-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(corrected_dir);
+    // A folder of this run alone (mkdtemp): a name known in advance could be taken by another
+    // user's folder or link in the shared temporary folder.
+    std::string pattern = (std::filesystem::temp_directory_path() / "cobranca-tolerant-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw IoError("cannot create a temporary folder: " + std::string(std::strerror(errno)));
+    corrected_dir = pattern;
+    remove_corrected.dir = corrected_dir;
     const auto copy = corrected_dir / std::filesystem::path(file_).filename();
     std::ofstream out(copy, std::ios::binary);
     out << corrected.bytes;
     if (!out.flush()) throw IoError("cannot write " + copy.string());
     screen.input_file = copy.string();
   }
-  struct RemoveDir {
-    std::filesystem::path dir;
-    ~RemoveDir() {
-      std::error_code ignored;
-      if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
-  } remove_corrected{corrected_dir};
   screen.set_header(bank_ ? *bank_ : bank_of_layout(db, layout->suffix), account_.value_or(0));
   screen.set_log_id(log_id_);
   screen.on_cancelled = [](const CancelledLine& c) {
@@ -156,16 +165,29 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
 
   if (output_.empty()) {
     write_return_json(stdout, screen);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      throw IoError(std::string("cannot write the rows to standard output: ") + std::strerror(errno));
   } else {
     std::FILE* out = std::fopen(output_.c_str(), "wb");
-    if (!out) throw IoError("cannot create " + output_);
+    if (!out) throw IoError("cannot create " + output_ + ": " + std::strerror(errno));
     if (csv) write_return_csv(out, screen);
     else write_return_json(out, screen);
     const bool failed = std::ferror(out) != 0;
-    if (std::fclose(out) != 0 || failed) throw IoError("cannot write " + output_);
+    if (std::fclose(out) != 0 || failed) {
+      const int error = errno;
+      // Half a result file is no result: take it away (a device named as the output stays).
+      std::error_code ignored;
+      if (std::filesystem::is_regular_file(output_, ignored)) std::filesystem::remove(output_, ignored);
+      throw IoError("cannot write " + output_ + ": " + std::strerror(error));
+    }
   }
   if (save_ && status != kExitRefused) {
-    const std::int64_t key = save_return_rows(db, screen);
+    std::int64_t key = 0;
+    try {
+      key = save_return_rows(db, screen);
+    } catch (const DbError& e) {
+      throw DbError(e.code(), "cannot save the rows in " + db_file + ": " + e.what() + " (nothing was saved)");
+    }
     std::cerr << "saved " << screen.cdsRetorno.row_count() << " rows as return " << key << "\n";
   }
   std::cerr << "retorno " << layout->suffix << ": " << ui.steps << " lines read, "

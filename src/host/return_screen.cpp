@@ -1,5 +1,7 @@
 #include "host/return_screen.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/errors.h"
@@ -490,6 +492,10 @@ std::int64_t save_return_rows(Database& db, const ReturnScreen& screen) {
     auto insert = db.query("INSERT INTO QUIBA_FIN.ARQUIVO_RETORNO (" + names + ") VALUES (" + params +
                            ")");
     auto next_key = db.query("SELECT QUIBA_FIN.SQ_ARQUIVO_RETORNO.NEXTVAL FROM DUAL");
+    // The tests stop the program here, part-way through the rows, to show that the database
+    // then holds all of an import or none of it.
+    const char* kill_after = std::getenv("COBRANCA_TEST_KILL_SAVE_AFTER_ROWS");
+    const std::size_t kill_at = kill_after ? std::strtoull(kill_after, nullptr, 10) : 0;
     for (std::size_t r = 0; r < screen.cdsRetorno.row_count(); ++r) {
       const std::vector<Value> row = screen.cdsRetorno.row(r);
       next_key->reset();
@@ -502,6 +508,7 @@ std::int64_t save_return_rows(Database& db, const ReturnScreen& screen) {
       for (std::size_t i = 0; i < cols.size(); ++i)
         insert->bind(param_names[i], i < row.size() ? row[i] : Value());
       insert->execute();
+      if (kill_after && r + 1 == kill_at) std::raise(SIGKILL);
     }
     db.commit();
     return retorno;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -11,31 +13,46 @@ namespace {
 
 constexpr std::size_t kFlushAt = 1 << 20;
 
+// Writes straight to the file descriptor: the bytes handed over are whole records, and a write
+// that fails part-way is cut back to where it began, so the file never ends inside a record.
 class FileSink : public TextSink {
  public:
   explicit FileSink(const std::string& path) : path_(path) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) throw IoError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw IoError("Cannot create file \"" + path + "\". " + std::strerror(errno));
   }
   ~FileSink() override {
-    if (file_) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
   }
   void write(std::string_view bytes) override {
-    if (!file_) throw IoError("File not open: \"" + path_ + "\"");
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-      throw IoError("Cannot write file \"" + path_ + "\". " + std::strerror(errno));
+    if (fd_ < 0) throw IoError("File not open: \"" + path_ + "\"");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      const int error = n < 0 ? errno : EIO;
+      // Devices such as /dev/full cannot be cut back; a regular file always can.
+      if (::ftruncate(fd_, static_cast<off_t>(written_)) == 0) ::lseek(fd_, static_cast<off_t>(written_), SEEK_SET);
+      throw OutputWriteError("Cannot write file \"" + path_ + "\". " + std::strerror(error));
+    }
+    written_ += bytes.size();
   }
   void close() override {
-    if (!file_) return;
-    FILE* f = file_;
-    file_ = nullptr;
-    if (std::fclose(f) != 0)
-      throw IoError("Cannot close file \"" + path_ + "\". " + std::strerror(errno));
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+      throw OutputWriteError("Cannot close file \"" + path_ + "\". " + std::strerror(errno));
   }
 
  private:
   std::string path_;
-  FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::size_t written_ = 0;  // bytes of the writes that went through whole
 };
 
 }  // namespace

@@ -6,7 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/errors.h"
+
 namespace cobranca {
+
+// A write or close of an output file that failed once the file was created (disk full, file size
+// limit, I/O error): the file holds whole records only, but not all of them.
+class OutputWriteError : public IoError {
+ public:
+  using IoError::IoError;
+};
 
 // Where the bytes go; tests swap in a sink that fails.
 class TextSink {

@@ -123,7 +123,7 @@ std::int64_t as_integer(const Value& v) {
 // counts and a final line end adds no empty line.
 class LineReader {
  public:
-  explicit LineReader(const std::string& path) : in_(path, std::ios::binary), buffer_(1 << 16) {
+  explicit LineReader(const std::string& path) : path_(path), in_(path, std::ios::binary), buffer_(1 << 16) {
     if (!in_) throw IoError("Cannot open file \"" + path + "\". No such file or directory");
   }
 
@@ -153,10 +153,11 @@ class LineReader {
     in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     end_ = static_cast<std::size_t>(in_.gcount());
     pos_ = 0;
-    if (in_.bad()) throw IoError("I/O error reading a return file");
+    if (in_.bad()) throw IoError("I/O error reading the return file \"" + path_ + "\"");
     return end_ > 0;
   }
 
+  std::string path_;
   std::ifstream in_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;

@@ -321,6 +321,8 @@ SqliteDatabase::SqliteDatabase(const std::string& path, bool create) : path_(pat
     throw DbError(rc, msg);
   }
   sqlite3_extended_result_codes(db_, 1);
+  // Another program's short write (an import being saved) is waited for, not taken as a failure.
+  sqlite3_busy_timeout(db_, 2000);
   try {
     for (const char* schema : kErpSchemas) {
       const std::string file = schema_file(path, schema);
@@ -382,9 +384,13 @@ SqliteDatabase::SqliteDatabase(const std::string& path, bool create) : path_(pat
         const int step = sqlite3_step(st);
         if (step == SQLITE_ROW) {
           sqlite3_result_int64(ctx, sqlite3_column_int64(st, 0));
-        } else {
+        } else if (step == SQLITE_DONE) {
           const std::string msg = "ORA-02289: sequence does not exist: " + name;
           sqlite3_result_error(ctx, msg.c_str(), -1);
+        } else {
+          // The sequence exists but cannot move on (a read-only or locked database): say so.
+          sqlite3_result_error(ctx, sqlite3_errmsg(self->db_), -1);
+          sqlite3_result_error_code(ctx, step);
         }
         sqlite3_finalize(st);
       },
