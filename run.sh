@@ -57,14 +57,10 @@ case "$cmd" in
   fuzz)
     install_missing
     install_missing "${FUZZ_PACKAGES[@]}"
-    launcher=()
-    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOBRANCA_FUZZ=ON \
-      -DCOBRANCA_TEST=OFF -DCOBRANCA_FORMS=OFF -DCOBRANCA_WERROR=OFF \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-    # The shared compiler cache once failed clang on sound sources: then build again without it.
-    cmake --build "$ROOT/build/fuzz" -j"$(nproc)" --target fuzz_targets ||
-      CCACHE_DISABLE=1 cmake --build "$ROOT/build/fuzz" -j"$(nproc)" --target fuzz_targets
+      -DCOBRANCA_TEST=OFF -DCOBRANCA_FORMS=OFF \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build "$ROOT/build/fuzz" -j"$(nproc)" --target fuzz_targets
     exec "$ROOT/fuzz/run_fuzz.sh" "$ROOT/build/fuzz" "${2:-60}"
     ;;
   *)

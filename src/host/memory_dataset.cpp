@@ -193,8 +193,7 @@ std::size_t TextTable::memory_bytes() const {
 
 // ---- RowTable ----
 
-RowTable::RowTable(std::string name, std::vector<std::string> columns, bool open_columns)
-    : name_(std::move(name)), open_columns_(open_columns) {
+RowTable::RowTable(std::string name, std::vector<std::string> columns) : name_(std::move(name)) {
   for (const auto& c : columns) columns_.add(c);
 }
 

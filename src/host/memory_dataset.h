@@ -104,8 +104,8 @@ class TextTable : public Dataset {
 
 class RowTable : public Dataset {
  public:
-  // columns: the dataset's fields; open = true lets set_value add unknown columns.
-  RowTable(std::string name, std::vector<std::string> columns, bool open_columns = false);
+  // columns: the dataset's fields (add_column adds more).
+  RowTable(std::string name, std::vector<std::string> columns);
 
   std::string_view name() const override { return name_; }
   void first() override { cursor_ = 0; }
@@ -144,7 +144,6 @@ class RowTable : public Dataset {
 
   std::string name_;
   ColumnIndex columns_;
-  bool open_columns_;
   std::vector<std::vector<Value>> rows_;
   std::vector<Value> buffer_;
   State state_ = State::browse;

@@ -493,8 +493,12 @@ std::int64_t save_return_rows(Database& db, const ReturnScreen& screen) {
                            ")");
     auto next_key = db.query("SELECT QUIBA_FIN.SQ_ARQUIVO_RETORNO.NEXTVAL FROM DUAL");
     // The tests stop the program here, part-way through the rows, to show that the database
-    // then holds all of an import or none of it.
+    // then holds all of an import or none of it (test builds only).
+#ifdef COBRANCA_TEST_HOOKS
     const char* kill_after = std::getenv("COBRANCA_TEST_KILL_SAVE_AFTER_ROWS");
+#else
+    const char* kill_after = nullptr;
+#endif
     const std::size_t kill_at = kill_after ? std::strtoull(kill_after, nullptr, 10) : 0;
     for (std::size_t r = 0; r < screen.cdsRetorno.row_count(); ++r) {
       const std::vector<Value> row = screen.cdsRetorno.row(r);
