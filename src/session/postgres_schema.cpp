@@ -2,8 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstring>
 #include <regex>
+#include <thread>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -227,41 +229,56 @@ void init_postgres_database(PostgresDatabase& db, bool demo, const std::string& 
   if (!is_null(scalar(db, "SELECT 1 FROM pg_namespace WHERE nspname = 'quiba_fin'")))
     throw InputError("database " + mask_connection(db.conninfo()) +
                      " already holds the ERP schemas");
-  db.begin();
-  try {
-    for (const char* schema : kErpSchemas) db.exec_script("CREATE SCHEMA " + lower(schema));
-    for (const std::string& s : postgres_schema_statements(erp_schema_sql())) db.exec_script(s);
-    db.exec_script(postgres_routines_sql());
+  // The role is one for the whole server: two databases set up at once both write it, and the
+  // later one fails with "tuple concurrently updated" (or finds the role just created). The
+  // whole set-up is one transaction, so it is run again from the start.
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    db.begin();
+    try {
+      for (const char* schema : kErpSchemas) db.exec_script("CREATE SCHEMA " + lower(schema));
+      for (const std::string& s : postgres_schema_statements(erp_schema_sql())) db.exec_script(s);
+      db.exec_script(postgres_routines_sql());
 
-    // The role of the session set-up: a login role whose password the server checks. The
-    // password travels as its SCRAM verifier only.
-    const std::string role = "quiba_user";
-    char* verifier =
-        PQencryptPasswordConn(db.handle(), role_password.c_str(), role.c_str(), "scram-sha-256");
-    if (!verifier) throw DbError(1, PQerrorMessage(db.handle()));
-    char* literal = PQescapeLiteral(db.handle(), verifier, std::strlen(verifier));
-    PQfreemem(verifier);
-    if (!literal) throw DbError(1, PQerrorMessage(db.handle()));
-    const std::string password_clause = std::string(" LOGIN PASSWORD ") + literal;
-    PQfreemem(literal);
-    const bool exists = !is_null(scalar(db, "SELECT 1 FROM pg_roles WHERE rolname = 'quiba_user'"));
-    db.exec_script((exists ? "ALTER ROLE " : "CREATE ROLE ") + role + password_clause);
-    const Value member = scalar(db, "SELECT pg_has_role(CURRENT_USER, 'quiba_user', 'MEMBER')");
-    if (!std::holds_alternative<std::int64_t>(member) || std::get<std::int64_t>(member) == 0)
-      db.exec_script("GRANT " + role + " TO CURRENT_USER");
-    for (const char* schema : kErpSchemas) {
-      const std::string s = lower(schema);
-      db.exec_script("GRANT USAGE ON SCHEMA " + s + " TO " + role + "; GRANT ALL ON ALL TABLES IN SCHEMA " +
-                     s + " TO " + role + "; GRANT ALL ON ALL SEQUENCES IN SCHEMA " + s + " TO " + role);
+      // The role of the session set-up: a login role whose password the server checks. The
+      // password travels as its SCRAM verifier only.
+      const std::string role = "quiba_user";
+      char* verifier =
+          PQencryptPasswordConn(db.handle(), role_password.c_str(), role.c_str(), "scram-sha-256");
+      if (!verifier) throw DbError(1, PQerrorMessage(db.handle()));
+      char* literal = PQescapeLiteral(db.handle(), verifier, std::strlen(verifier));
+      PQfreemem(verifier);
+      if (!literal) throw DbError(1, PQerrorMessage(db.handle()));
+      const std::string password_clause = std::string(" LOGIN PASSWORD ") + literal;
+      PQfreemem(literal);
+      const bool exists = !is_null(scalar(db, "SELECT 1 FROM pg_roles WHERE rolname = 'quiba_user'"));
+      db.exec_script((exists ? "ALTER ROLE " : "CREATE ROLE ") + role + password_clause);
+      const Value member = scalar(db, "SELECT pg_has_role(CURRENT_USER, 'quiba_user', 'MEMBER')");
+      if (!std::holds_alternative<std::int64_t>(member) || std::get<std::int64_t>(member) == 0)
+        db.exec_script("GRANT " + role + " TO CURRENT_USER");
+      for (const char* schema : kErpSchemas) {
+        const std::string s = lower(schema);
+        db.exec_script("GRANT USAGE ON SCHEMA " + s + " TO " + role + "; GRANT ALL ON ALL TABLES IN SCHEMA " +
+                       s + " TO " + role + "; GRANT ALL ON ALL SEQUENCES IN SCHEMA " + s + " TO " + role);
+      }
+      db.exec_script("GRANT SELECT ON public.dual TO " + role);
+      if (demo) {
+        db.exec_script(postgres_data_script(demo_data_sql()));
+      }
+      db.commit();
+      return;
+    } catch (const DbError& e) {
+      db.rollback();
+      const std::string_view what = e.what();
+      const bool role_race = what.find("tuple concurrently updated") != std::string_view::npos ||
+                             what.find("pg_authid_rolname_index") != std::string_view::npos ||
+                             what.find("pg_auth_members_role_member_index") != std::string_view::npos;
+      if (!role_race || attempt == kAttempts) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+    } catch (...) {
+      db.rollback();
+      throw;
     }
-    db.exec_script("GRANT SELECT ON public.dual TO " + role);
-    if (demo) {
-      db.exec_script(postgres_data_script(demo_data_sql()));
-    }
-    db.commit();
-  } catch (...) {
-    db.rollback();
-    throw;
   }
 }
 

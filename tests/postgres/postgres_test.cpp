@@ -425,6 +425,31 @@ TEST_F(Compared, search_keys_are_the_same_on_both_databases) {
   EXPECT_NE(read(embedded, select), keys);
 }
 
+// ---- databases set up at once on one server ----
+
+// The session role belongs to the whole server: every db init writes it, so databases set up at
+// the same moment race on it; each set-up must still succeed.
+TEST(postgres_set_up, databases_set_up_at_once_all_succeed) {
+  COBRANCA_REQUIRE_SERVER(true);
+  TempDir tmp;
+  constexpr int kAtOnce = 4;
+  std::array<std::string, kAtOnce> errors;
+  std::vector<std::thread> threads;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kAtOnce; ++i)
+      threads.emplace_back([&, i] {
+        try {
+          TestDatabase database(tmp.path(), /*demo=*/false, test_settings(), true);
+        } catch (const std::exception& e) {
+          errors[static_cast<std::size_t>(i)] = e.what();
+        }
+      });
+    for (auto& t : threads) t.join();
+    threads.clear();
+    for (const auto& e : errors) EXPECT_EQ(e, "");
+  }
+}
+
 // ---- imports at once on the server ----
 
 TEST(postgres_imports, two_imports_at_once_keep_their_own_rows) {
