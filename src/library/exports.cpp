@@ -44,7 +44,8 @@ __attribute__((constructor)) void library_start() {
   cobranca::CriaMapasDeDadosParaJSON();
 }
 
-__attribute__((destructor)) void library_stop() { cobranca::LiberaMapasDeDadosParaJSON(); }
+// They are freed by their own destructors when the plug-in is unloaded or the process ends; a
+// destructor function calling LiberaMapasDeDadosParaJSON ran after those and touched freed maps.
 
 }  // namespace
 
