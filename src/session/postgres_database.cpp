@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "session/sql_text.h"
 
 namespace cobranca {
 namespace {
@@ -203,19 +204,10 @@ std::string PostgresDatabase::translate(std::string_view sql, std::vector<std::s
   while (i < sql.size()) {
     const char c = sql[i];
     if (c == '\'' || c == '"') {
-      std::size_t j = i + 1;
-      while (j < sql.size()) {
-        if (sql[j] == c) {
-          if (j + 1 < sql.size() && sql[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        ++j;
-      }
-      out.append(sql.substr(i, j + 1 - i));
-      i = j + 1;
+      // quoted literal or identifier, copied as is ('' and "" escapes included)
+      const std::size_t end = quoted_end(sql, i);
+      out.append(sql.substr(i, end - i));
+      i = end;
       continue;
     }
     if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
