@@ -287,8 +287,8 @@ const Record& bocom_trailer() {
 
 const bool registered = register_records(
     "bic, bocom bbm",
-    {&counted_trailer(), &bic_header(), &bic_detail(), &bic_second(), &bocom_header(), &bocom_detail(),
-     &bocom_detail_444(), &bocom_trailer()});
+    {counted_trailer, bic_header, bic_detail, bic_second, bocom_header, bocom_detail,
+     bocom_detail_444, bocom_trailer});
 
 }  // namespace
 

@@ -194,7 +194,7 @@ const Record& cruzeiro_detail() {
 
 const bool registered = register_records(
     "nordeste, cruzeiro do sul",
-    {&host_numbered_trailer(), &nordeste_header(), &nordeste_detail(), &cruzeiro_header(), &cruzeiro_detail()});
+    {host_numbered_trailer, nordeste_header, nordeste_detail, cruzeiro_header, cruzeiro_detail});
 
 void generate(Generation& g, const Record& header, const Record& detail) {
   g.write(header);

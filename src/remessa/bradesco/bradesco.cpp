@@ -196,7 +196,7 @@ const Record& trailer() {
 }
 
 namespace {
-const bool registered = register_records("bradesco", {&header(), &detail(), &detail_444(), &trailer()});
+const bool registered = register_records("bradesco", {header, detail, detail_444, trailer});
 }  // namespace
 
 void write(RemittanceRequest& request, Session&) {

@@ -97,8 +97,8 @@ const Record& registro7_detail_444() {
 
 const bool registered = register_records(
     "bradesco variants",
-    {&sifra_detail(), &sifra_detail_444(), &sifra_invoice(), &numbered_trailer(), &factoring_detail(),
-     &sacador_detail(), &sacador_detail_444(), &registro7_detail(), &registro7_detail_444(), &registro7()});
+    {sifra_detail, sifra_detail_444, sifra_invoice, numbered_trailer, factoring_detail,
+     sacador_detail, sacador_detail_444, registro7_detail, registro7_detail_444, registro7});
 
 int layout_remessa(Context& ctx) {
   static const int id = col("LAYOUT_REMESSA").column_id();

@@ -335,8 +335,8 @@ const Record& exodus_trailer() {
 }
 
 const bool registered = register_records(
-    "brasil", {&header(), &detail(), &fine_record(), &trailer(), &cbr641_7pos_detail(), &exodus_detail(),
-               &exodus_trailer()});
+    "brasil", {header, detail, fine_record, trailer, cbr641_7pos_detail, exodus_detail,
+               exodus_trailer});
 
 struct Member {
   std::string_view cnab240_message;

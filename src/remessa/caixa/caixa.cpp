@@ -196,7 +196,7 @@ const Record& v2_detail() {
 }
 
 const bool registered_records = register_records(
-    "caixa", {&header(), &detail(), &message(), &trailer(), &v2_header(), &v2_detail()});
+    "caixa", {header, detail, message, trailer, v2_header, v2_detail});
 
 void generate(RemittanceRequest& request, Session& session, const Record& head, const Record& body) {
   static const int imprime_boleto = col("IMPRIME_BOLETO").column_id();

@@ -468,14 +468,14 @@ const Record& sicoob_file_trailer() {
 }
 
 const bool registered = register_records("cnab240", {
-    &file_header(), &file_header_756(), &file_header_341(),
-    &batch_header(), &batch_header_756(), &batch_header_341(),
-    &segment_p(), &segment_p_1(), &segment_p_756(), &segment_p_341(),
-    &segment_q(), &segment_q_341(), &segment_r(),
-    &batch_trailer(), &batch_trailer_1(), &batch_trailer_341(),
-    &file_trailer(),
-    &sicoob_file_header(), &sicoob_batch_header(), &sicoob_segment_p(), &sicoob_segment_q(),
-    &sicoob_segment_r(), &sicoob_batch_trailer(), &sicoob_file_trailer(),
+    file_header, file_header_756, file_header_341,
+    batch_header, batch_header_756, batch_header_341,
+    segment_p, segment_p_1, segment_p_756, segment_p_341,
+    segment_q, segment_q_341, segment_r,
+    batch_trailer, batch_trailer_1, batch_trailer_341,
+    file_trailer,
+    sicoob_file_header, sicoob_batch_header, sicoob_segment_p, sicoob_segment_q,
+    sicoob_segment_r, sicoob_batch_trailer, sicoob_file_trailer,
 });
 
 }  // namespace

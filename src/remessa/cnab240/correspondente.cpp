@@ -204,9 +204,9 @@ const Record& trailer() {
 }
 
 const bool registered = register_records("correspondente autbank", {
-    &header(), &header_623(), &header_212(),
-    &detail(), &detail_341(), &detail_623(), &detail_212(),
-    &transfer_notice(), &trailer(),
+    header, header_623, header_212,
+    detail, detail_341, detail_623, detail_212,
+    transfer_notice, trailer,
 });
 
 // The remittance's bank: the dataset's parameter CODIGO_BANCO, read as a number.

@@ -163,7 +163,7 @@ const Record& trailer() {
   return r;
 }
 
-const bool registered = register_records("sicoob", {&header(), &detail(), &trailer()});
+const bool registered = register_records("sicoob", {header, detail, trailer});
 
 }  // namespace
 

@@ -312,14 +312,14 @@ const Record& discount_v1() {
   return r;
 }
 
-const bool registered = [] {
+const bool registered = register_records("sicredi", [] {
   std::vector<const Record*> all = {&header(), &trailer(), &message(), &guarantor(), &discount(),
                                     &guarantor_v1(), &discount_v1()};
   for (const Details* d : {&details_base(), &details_v1()})
     for (const Record* r : {&d->main, &d->unregistered, &d->bank_prints, &d->bank_prints_unregistered})
       all.push_back(r);
-  return register_records("sicredi", all);
-}();
+  return all;
+});
 
 struct Version {
   const Details& details;

@@ -225,7 +225,7 @@ const Record& trailer() {
 }
 
 const bool registered = register_records(
-    "daycoval", {&header(), &detail(), &detail_v1(), &detail_102018(), &detail_v2(), &invoice_record(), &trailer()});
+    "daycoval", {header, detail, detail_v1, detail_102018, detail_v2, invoice_record, trailer});
 
 void generate(RemittanceRequest& request, const Record& detail) {
   Generation g(request);

@@ -425,9 +425,9 @@ const Record& na_trailer() {
 
 const bool registered = register_records(
     "factoring",
-    {&trend_header(), &trend_detail(), &trend_trailer(), &kobold_header(), &kobold_detail(), &filled_trailer(),
-     &zfac_header(), &zfac_detail(), &cp_header(), &cp_detail(), &cp_invoice(), &cp_fine(), &cp_trailer(),
-     &na_header(), &na_detail(), &na_trailer()});
+    {trend_header, trend_detail, trend_trailer, kobold_header, kobold_detail, filled_trailer,
+     zfac_header, zfac_detail, cp_header, cp_detail, cp_invoice, cp_fine, cp_trailer,
+     na_header, na_detail, na_trailer});
 
 // Trend Bank and ZFAC: header, one detail per title numbered from 2, the host's total.
 void write_compact(RemittanceRequest& request, const Record& header, const Record& detail, const Record& trailer,

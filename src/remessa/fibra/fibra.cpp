@@ -167,8 +167,8 @@ const Record& counted_trailer() {
 }
 
 const bool registered = register_records(
-    "fibra", {&header(), &header_v5(), &detail(), &detail_v3(), &detail_v4(), &detail_v5(), &trailer(),
-              &counted_trailer()});
+    "fibra", {header, header_v5, detail, detail_v3, detail_v4, detail_v5, trailer,
+              counted_trailer});
 
 void generate(RemittanceRequest& request, const Record& head, const Record& det, bool invoices,
               const Record& trail) {

@@ -235,9 +235,9 @@ const Record& sifra_opiniao_detail() {
 
 const bool registered = register_records(
     "fidc bradesco",
-    {&athena_header(), &athena_detail(), &athena_detail_444(), &counted_trailer(), &qi_quata_header(),
-     &keyed_detail(), &keyed_detail_444(), &uy3_header(), &uy3_detail(), &uy3_detail_444(), &finaxis_header(),
-     &sulinvest_detail(), &vale_cred_detail(), &sifra_opiniao_detail()});
+    {athena_header, athena_detail, athena_detail_444, counted_trailer, qi_quata_header,
+     keyed_detail, keyed_detail_444, uy3_header, uy3_detail, uy3_detail_444, finaxis_header,
+     sulinvest_detail, vale_cred_detail, sifra_opiniao_detail});
 
 // The layout-index check: index 0 and any index not accepted are refused with the member's two
 // messages (error box, empty file).

@@ -366,9 +366,9 @@ const Record& prosper_detail() {
 
 const bool registered = register_records(
     "fidc cnab400",
-    {&intercap_header(), &intercap_detail(), &intercap_trailer(), &indusval_header(), &indusval_detail(),
-     &voiter_header(), &voiter_detail(), &filled_trailer(), &prosper_header(),
-     &prosper_detail()});
+    {intercap_header, intercap_detail, intercap_trailer, indusval_header, indusval_detail,
+     voiter_header, voiter_detail, filled_trailer, prosper_header,
+     prosper_detail});
 
 struct Member {
   std::string_view cnab240_message;

@@ -253,7 +253,7 @@ const Record& trailer() {
 }
 
 const bool registered = register_records(
-    "hsbc/citibank", {&hsbc_header(), &hsbc_detail(), &citibank_header(), &citibank_detail(), &trailer()});
+    "hsbc/citibank", {hsbc_header, hsbc_detail, citibank_header, citibank_detail, trailer});
 
 struct Bank {
   std::string_view cnab240_message;

@@ -374,10 +374,10 @@ namespace {
 
 const bool registered = register_records(
     "industrial do brasil and rendimento",
-    {&industrial_header(), &industrial_header_v2(), &industrial_detail(), &industrial_detail_v2(),
-     &industrial_detail_v3(), &guarantor_address(), &invoice_record(), &invoice_record_v3(),
-     &counted_trailer(), &rendimento_header(), &rendimento_detail(), &rendimento_detail_v2(),
-     &rendimento_trailer(), &rendimento_trailer_v2()});
+    {industrial_header, industrial_header_v2, industrial_detail, industrial_detail_v2,
+     industrial_detail_v3, guarantor_address, invoice_record, invoice_record_v3,
+     counted_trailer, rendimento_header, rendimento_detail, rendimento_detail_v2,
+     rendimento_trailer, rendimento_trailer_v2});
 
 struct Member {
   std::string_view bank;  // as the refusal messages name it

@@ -97,7 +97,7 @@ const Record& older_trailer() {
   return r;
 }
 
-const bool registered = register_records("itau older", {&older_header(), &older_detail(), &older_trailer()});
+const bool registered = register_records("itau older", {older_header, older_detail, older_trailer});
 
 }  // namespace
 

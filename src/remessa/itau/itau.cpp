@@ -224,8 +224,8 @@ struct Forms {
 };
 
 const bool registered = register_records(
-    "itau", {&header(), &detail(), &trailer(), &header_444(), &detail_444(), &trailer_444(), &evolut_header_444(),
-             &evolut_detail_444()});
+    "itau", {header, detail, trailer, header_444, detail_444, trailer_444, evolut_header_444,
+             evolut_detail_444});
 
 void generate(RemittanceRequest& request, const Forms& cnab400, const Forms& cnab444) {
   Generation g(request);

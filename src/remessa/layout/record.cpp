@@ -449,17 +449,39 @@ void Record::build(Context& ctx, std::string& out) const {
 // ---- registry ----
 
 namespace {
-std::vector<RegisteredRecord>& registry() {
-  static std::vector<RegisteredRecord> r;
+// What the families registered at start: only their accessors, nothing built.
+struct Registration {
+  std::string layout;
+  std::vector<RecordAccessor> records;
+  RecordList list = nullptr;
+};
+std::vector<Registration>& registrations() {
+  static std::vector<Registration> r;
   return r;
 }
 }  // namespace
 
-bool register_records(std::string layout, std::vector<const Record*> records) {
-  for (const Record* r : records) registry().push_back({layout, r});
+bool register_records(std::string layout, std::initializer_list<RecordAccessor> records) {
+  registrations().push_back({std::move(layout), std::vector<RecordAccessor>(records), nullptr});
   return true;
 }
 
-const std::vector<RegisteredRecord>& registered_records() { return registry(); }
+bool register_records(std::string layout, RecordList records) {
+  registrations().push_back({std::move(layout), {}, records});
+  return true;
+}
+
+const std::vector<RegisteredRecord>& registered_records() {
+  static const std::vector<RegisteredRecord> all = [] {
+    std::vector<RegisteredRecord> built;
+    for (const Registration& r : registrations()) {
+      for (RecordAccessor record : r.records) built.push_back({r.layout, &record()});
+      if (r.list)
+        for (const Record* record : r.list()) built.push_back({r.layout, record});
+    }
+    return built;
+  }();
+  return all;
+}
 
 }  // namespace cobranca::layout

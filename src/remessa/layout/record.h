@@ -191,12 +191,19 @@ class Record {
   std::vector<Step> plan_;
 };
 
-// Every record of every layout, for the table check.
+// Every record of every layout, for the table check and the file tools. A family registers the
+// functions that give its records; the records themselves are built when they are first used
+// (by a remittance, or by registered_records()), never at program start.
 struct RegisteredRecord {
   std::string layout;
   const Record* record;
 };
-bool register_records(std::string layout, std::vector<const Record*> records);
+using RecordAccessor = const Record& (*)();
+using RecordList = std::vector<const Record*> (*)();
+bool register_records(std::string layout, std::initializer_list<RecordAccessor> records);
+// A family whose records come as a list (records kept inside other tables).
+bool register_records(std::string layout, RecordList records);
+// Builds every registered record on the first call.
 const std::vector<RegisteredRecord>& registered_records();
 
 }  // namespace cobranca::layout

@@ -287,8 +287,8 @@ const Record& pine_invoice() {
 
 const bool registered = register_records(
     "abc brasil, pine",
-    {&abc_header(), &abc_detail(), &abc_trailer(), &counted_trailer(), &abc_v2_detail(), &abc_v2_address(),
-     &abc_v2_invoice(), &pine_header(), &pine_detail(), &pine_invoice()});
+    {abc_header, abc_detail, abc_trailer, counted_trailer, abc_v2_detail, abc_v2_address,
+     abc_v2_invoice, pine_header, pine_detail, pine_invoice});
 
 // The remittance's bank, from the dataset parameter, as digits without leading zeros.
 std::string remittance_bank(const Dataset& rows) {

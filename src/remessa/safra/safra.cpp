@@ -369,8 +369,8 @@ const Record& trailer_v2() {
 }
 
 const bool registered = register_records(
-    "safra", {&header(), &header_v1(), &detail(), &detail_v1(), &detail_v2(), &detail_v3(), &abatement_record(),
-              &trailer(), &trailer_v1(), &trailer_v2()});
+    "safra", {header, header_v1, detail, detail_v1, detail_v2, detail_v3, abatement_record,
+              trailer, trailer_v1, trailer_v2});
 
 struct Version {
   const Record& header;

@@ -144,7 +144,7 @@ const Record& real_trailer() {
 }
 
 const bool registered =
-    register_records("real", {&real_header(), &real_title(), &real_message(), &real_trailer()});
+    register_records("real", {real_header, real_title, real_message, real_trailer});
 
 }  // namespace
 

@@ -221,8 +221,8 @@ const Record& banespa_trailer() {
 }
 
 const bool registered = register_records(
-    "santander", {&header(), &detail(), &trailer(), &v2_0_detail(), &banespa_header(), &banespa_detail(),
-                  &banespa_trailer()});
+    "santander", {header, detail, trailer, v2_0_detail, banespa_header, banespa_detail,
+                  banespa_trailer});
 
 void generate(RemittanceRequest& request, const Record& head, const Record& body, const Record& tail) {
   Generation g(request);

@@ -113,7 +113,7 @@ const Record& unibanco_trailer() {
   return r;
 }
 
-const bool registered = register_records("unibanco", {&unibanco_header(), &unibanco_detail(), &unibanco_trailer()});
+const bool registered = register_records("unibanco", {unibanco_header, unibanco_detail, unibanco_trailer});
 
 }  // namespace
 

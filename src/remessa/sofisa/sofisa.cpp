@@ -232,8 +232,8 @@ const Record& trailer() {
 }
 
 const bool registered = register_records(
-    "sofisa", {&header(), &header_v3_sacador(), &detail(), &detail_s2(), &detail_v2(), &detail_444(),
-               &detail_s2_444(), &detail_v2_444(), &guarantor(), &trailer()});
+    "sofisa", {header, header_v3_sacador, detail, detail_s2, detail_v2, detail_444,
+               detail_s2_444, detail_v2_444, guarantor, trailer});
 
 struct Member {
   const Record& header;

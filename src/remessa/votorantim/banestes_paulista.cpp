@@ -267,8 +267,8 @@ const Record& paulista_message() {
 
 const bool registered = register_records(
     "banestes, paulista",
-    {&counted_trailer(), &banestes_header(), &banestes_detail(), &banestes_guarantor(), &paulista_header(),
-     &paulista_detail(), &paulista_message()});
+    {counted_trailer, banestes_header, banestes_detail, banestes_guarantor, paulista_header,
+     paulista_detail, paulista_message});
 
 constexpr int kMessageSlots = 8;
 constexpr int kMessageLinesWritten = 5;

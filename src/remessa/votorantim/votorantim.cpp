@@ -260,8 +260,8 @@ const Record& rural_detail() {
 
 const bool registered = register_records(
     "votorantim, ubs pactual, rural",
-    {&host_numbered_trailer(), &votorantim_header(), &votorantim_detail(), &ubs_header(), &ubs_detail(),
-     &rural_header(), &rural_detail()});
+    {host_numbered_trailer, votorantim_header, votorantim_detail, ubs_header, ubs_detail,
+     rural_header, rural_detail});
 
 void generate(Generation& g, const Record& header, const Record& detail) {
   g.write(header);
