@@ -69,6 +69,15 @@ target_include_directories(cobranca INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTAL
 install(TARGETS cobranca EXPORT cobrancaTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT sdk)
 install(TARGETS cobranca-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+# The forms module: the plug-in finds it in LIBDIR/cobranca, the program through the path from
+# BINDIR to the same folder.
+set(_forms_dir ${CMAKE_INSTALL_LIBDIR}/cobranca)
+file(RELATIVE_PATH _bin_to_forms /${CMAKE_INSTALL_BINDIR} /${_forms_dir})
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/src/library/forms_module.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS "COBRANCA_BIN_TO_FORMS_DIR=\"${_bin_to_forms}\"")
+if(TARGET cobranca_forms_module)
+  install(TARGETS cobranca_forms_module LIBRARY DESTINATION ${_forms_dir} COMPONENT runtime)
+endif()
 install(TARGETS cobranca_sdk EXPORT cobrancaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
 install(DIRECTORY ${_public_dir} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT sdk)
 

@@ -90,6 +90,8 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/layout/inspect.cpp
   src/retorno/explain.cpp
   src/retorno/descriptions.cpp
+  # the forms module, loaded when a form is asked for
+  src/library/forms_module.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

@@ -27,7 +27,7 @@ int run_ocorrencias(const OcorrenciasCommand& command, Ui& ui, std::ostream& out
   std::unique_ptr<QApplication> app;
   if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
 
-  Session& session = Library::global().session();
+  Session& session = main_session();
   if (headless) {
     TF_ROcorrenciasCliente form(session, &ui);
     form.setFiltros(command.filtros);

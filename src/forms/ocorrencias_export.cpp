@@ -21,7 +21,7 @@ void AbreOcorrenciasCliente(bool modal) {
       throw cobranca::InputError("no display to show the form on");
     new QApplication(argc, argv);  // the host's application object from now on
   }
-  auto* form = new cobranca::forms::TF_ROcorrenciasCliente(cobranca::Library::global().session());
+  auto* form = new cobranca::forms::TF_ROcorrenciasCliente(main_session());
   if (!modal) {
     // Non-modal: the form stays until the user closes it.
     form->setAttribute(Qt::WA_DeleteOnClose);

@@ -17,7 +17,17 @@ bool set(const char* name) {
 }
 
 bool dialog_was_unattended(const QString& platform) { return platform == "offscreen" || platform == "minimal"; }
+
+Session* g_main_session = nullptr;
 }  // namespace
+
+Session& main_session() { return g_main_session ? *g_main_session : Library::global().session(); }
+
+Session* set_main_session(Session* session) {
+  Session* previous = g_main_session;
+  g_main_session = session;
+  return previous;
+}
 
 bool display_available() { return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"); }
 
@@ -33,7 +43,7 @@ int run_search(const SearchCommand& command, std::ostream& out, std::ostream& er
   std::unique_ptr<QApplication> app;
   if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
 
-  Library::global().session().db();  // the connection is open, or this says why
+  main_session().db();  // the connection is open, or this says why
   TF_PesquisaGlobal7& dialog = F_PesquisaGlobal7();
   if (command.value) dialog.setAutoSearch(QString::fromStdString(*command.value));
   const QString platform = QGuiApplication::platformName();

@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace cobranca {
+class Session;
+}
+
 namespace cobranca::forms {
 
 struct SearchCommand {
@@ -18,6 +22,11 @@ struct SearchCommand {
   // Typed into the search box once the dialog shows, then searched.
   std::optional<std::string> value;
 };
+
+// The connection the forms work on: the one set here (the forms module sets its caller's), else
+// the global library's. set_main_session answers the one it replaces.
+Session& main_session();
+Session* set_main_session(Session* session);
 
 // Whether a window can be shown: a platform chosen with QT_QPA_PLATFORM, or a display.
 bool display_available();

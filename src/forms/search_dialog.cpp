@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/text.h"
+#include "forms/search_command.h"
 #include "library/library.h"
 #include "library/search_helpers.h"
 #include "session/sqlite_database.h"
@@ -268,7 +269,7 @@ void TF_PesquisaGlobal7::openRows() {
   std::vector<std::string> columns;
   std::vector<std::vector<Value>> rows;
   {
-    Database& db = Library::global().session().db();
+    Database& db = main_session().db();
     ExactLike exact(db);
     auto q = db.query(text);
     if (parameter_) q->bind("VALOR", Value(parameter_->toStdString()));
@@ -428,7 +429,7 @@ std::unique_ptr<QImage> CompanyLogo(Database& db) {
 
 std::unique_ptr<QImage> CompanyLogo() {
   try {
-    return CompanyLogo(Library::global().session().db());
+    return CompanyLogo(main_session().db());
   } catch (...) {
     return nullptr;
   }

@@ -7,9 +7,7 @@
 
 #include "common/errors.h"
 #include "library/dados_para_json.h"
-#ifdef COBRANCA_HAVE_FORMS
-#include "forms/ocorrencias_export.h"
-#endif
+#include "library/forms_module.h"
 #include "library/library.h"
 #include "library/routines.h"
 
@@ -70,7 +68,8 @@ const char* cobranca_last_error(void) { return g_last_error.c_str(); }
 int Ex_F_ROcorrenciasCliente(void*, bool modal) {
   return guarded([&] {
 #ifdef COBRANCA_HAVE_FORMS
-    cobranca::forms::AbreOcorrenciasCliente(modal);
+    // The forms module is loaded on the first form asked for.
+    cobranca::forms_module().abre_ocorrencias_cliente(cobranca::Library::global().session(), modal);
 #else
     (void)modal;
     throw cobranca::InputError("this build has no forms (Qt 6 was not found when it was built)");
