@@ -90,8 +90,9 @@ set(COBRANCA_CORE_SOURCES
   src/remessa/layout/inspect.cpp
   src/retorno/explain.cpp
   src/retorno/descriptions.cpp
-  # the forms module, loaded when a form is asked for
+  # loaded on demand: the forms module, the PostgreSQL client library
   src/library/forms_module.cpp
+  src/session/libpq_on_demand.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp
