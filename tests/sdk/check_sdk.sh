@@ -51,6 +51,13 @@ pc_plugin=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --variable=plugin
 mkdir -p "$work/cli" "$work/host"
 "$prefix/bin/cobranca" db init "$work/cli/erp.db" --demo >/dev/null 2>&1
 "$prefix/bin/cobranca" db init "$work/host/erp.db" --demo >/dev/null 2>&1
+# The forms module in the installed layout: the installed program finds it in lib/cobranca.
+if [ -e "$BUILD/cobranca-forms.so" ]; then
+  [ -e "$prefix/lib/cobranca/cobranca-forms.so" ] || fail "lib/cobranca/cobranca-forms.so not installed"
+  "$prefix/bin/cobranca" report occurrences --db "$work/cli/erp.db" --from 01/12/2026 --to 31/12/2026 \
+    --types E,S,P,Z,B --pdf "$work/cli/report.pdf" >/dev/null 2>"$work/cli/report.err" \
+    || fail "installed report command: $(cat "$work/cli/report.err")"
+fi
 compared=0
 for layout in $("$prefix/bin/cobranca" layouts | awk 'NR > 1 && $2 == "yes" { print $1 }'); do
   request=$SOURCE/examples/remessa/$layout.json
@@ -93,7 +100,9 @@ for f in usr/bin/cobranca usr/lib/libcobranca.so.0 usr/include/cobranca/cobranca
   [ -e "$work/root/$f" ] || fail "$f missing from the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libc6 libstdc++6 libsqlite3-0; do
+[ ! -e "$BUILD/cobranca-forms.so" ] || [ -e "$work/root/usr/lib/cobranca/cobranca-forms.so" ] \
+  || fail "usr/lib/cobranca/cobranca-forms.so missing from the package"
+for d in libc6 libstdc++6 libsqlite3-0 libpq5; do
   grep -q "$d" <<<"$depends" || fail "package does not depend on $d: $depends"
 done
 COBRANCA_PLUGIN="$work/root/usr/lib/libcobranca.so.0" "$host" bradesco "$rows" "$work/host/deb.REM" 2>/dev/null
