@@ -67,6 +67,13 @@ Decimal round_to(Decimal d, int places, Half mode) {
 }  // namespace
 
 std::optional<Decimal> Decimal::parse(std::string_view text, char separator) {
+  // Most texts are a few digits: up to 18 cannot overflow.
+  if (!text.empty() && text.size() <= 18) {
+    std::int64_t units = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') <= 9; ++i) units = units * 10 + (text[i] - '0');
+    if (i == text.size()) return Decimal(units, 0);
+  }
   std::string_view t = trim(text);
   if (t.empty()) return std::nullopt;
   bool neg = false;
@@ -161,6 +168,7 @@ Decimal operator*(Decimal a, Decimal b) {
 }
 
 int compare(Decimal a, Decimal b) {
+  if (a.scale() == b.scale()) return a.units() < b.units() ? -1 : (a.units() > b.units() ? 1 : 0);
   std::int64_t ua, ub;
   int scale;
   align(a, b, ua, ub, scale);

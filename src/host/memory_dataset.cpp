@@ -1,6 +1,7 @@
 #include "host/memory_dataset.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -35,6 +36,7 @@ TextTable::TextTable(std::string name, std::vector<std::string> declared, bool m
 
 void TextTable::set_input_columns(const std::vector<std::string>& columns) {
   if (!row_start_.empty()) throw InputError(name_ + ": columns set after rows");
+  texts_fields_.clear();
   input_names_.clear();
   slot_of_column_.assign(columns_.size(), -1);
   slots_ = 0;
@@ -53,6 +55,7 @@ void TextTable::set_input_columns(const std::vector<std::string>& columns) {
 }
 
 std::size_t TextTable::add_input_column(std::string_view c) {
+  texts_fields_.clear();
   int col = columns_.find(c);
   if (col < 0) {
     if (!open_columns_) throw InputError("unknown column " + std::string(c) + " in " + name_);
@@ -113,24 +116,84 @@ Field TextTable::find_field(std::string_view column) const { return Field{column
 
 // The reads below run for every field of every record: one bounds check per step, no copies.
 // A negative index wraps to a large one and fails the first check.
-bool TextTable::is_null(Field f) const {
+std::optional<std::string_view> TextTable::cell_of(Field f) const {
   const auto col = static_cast<std::size_t>(f.index);
-  if (col >= slot_of_column_.size()) return true;
+  if (col >= slot_of_column_.size()) return std::nullopt;
   const int slot = slot_of_column_[col];
-  if (slot < 0 || cursor_ >= visible_rows()) return true;
-  return (ends_[physical_row() * slots_ + static_cast<std::size_t>(slot)] & kNull) != 0;
-}
-
-std::string_view TextTable::text(Field f) const {
-  const auto col = static_cast<std::size_t>(f.index);
-  if (col >= slot_of_column_.size()) return {};
-  const int slot = slot_of_column_[col];
-  if (slot < 0 || cursor_ >= visible_rows()) return {};
+  if (slot < 0 || cursor_ >= visible_rows()) return std::nullopt;
   const std::size_t row = physical_row();
   const std::uint32_t* ends = ends_.data() + row * slots_;
-  const std::uint32_t end = ends[slot] & ~kNull;
+  if (ends[slot] & kNull) return std::nullopt;
+  const std::uint32_t end = ends[slot];
   const std::uint32_t begin = slot == 0 ? 0u : (ends[slot - 1] & ~kNull);
-  return {arena_.data() + row_start_[row] + begin, end - begin};
+  return std::string_view(arena_.data() + row_start_[row] + begin, end - begin);
+}
+
+bool TextTable::is_null(Field f) const { return !cell_of(f); }
+
+std::string_view TextTable::text(Field f) const { return cell_of(f).value_or(std::string_view()); }
+
+// As Dataset::text_number, reading the cell once.
+Decimal TextTable::number(Field f) const {
+  const auto cell = cell_of(f);
+  if (!cell) return Decimal();
+  if (cell->empty() || trim(*cell).empty()) return Decimal();
+  if (const auto d = Decimal::parse(*cell)) return *d;
+  throw DataError("'" + std::string(*cell) + "' is not a valid floating point value");
+}
+
+namespace {
+
+// Whether the text is ASCII without quote characters, eight bytes at a time.
+bool plain_text(const char* p, std::size_t n) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  const auto equal = [](std::uint64_t w, std::uint64_t c) {
+    const std::uint64_t x = w ^ c;
+    return (x - ones) & ~x & highs;
+  };
+  std::uint64_t bad = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    bad |= (w & highs) | equal(w, ones * '"') | equal(w, ones * '\'');
+  }
+  for (; n > 0; ++p, --n) bad |= (*p & 0x80) | (*p == '"') | (*p == '\'');
+  return bad == 0;
+}
+
+}  // namespace
+
+bool TextTable::texts(const Field* fields, std::size_t count, std::string_view* out) const {
+  if (cursor_ >= visible_rows()) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = {};
+    return true;
+  }
+  static_assert(sizeof(Field) == sizeof(int));
+  if (texts_fields_.size() != count || std::memcmp(texts_fields_.data(), fields, count * sizeof(int)) != 0) {
+    texts_fields_.resize(count);
+    texts_slots_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto col = static_cast<std::size_t>(fields[i].index);
+      texts_fields_[i] = fields[i].index;
+      texts_slots_[i] = col < slot_of_column_.size() ? slot_of_column_[col] : -1;
+    }
+  }
+  const std::size_t row = physical_row();
+  const std::uint32_t* ends = ends_.data() + row * slots_;
+  const char* base = arena_.data() + row_start_[row];
+  const int* slots = texts_slots_.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    const int slot = slots[i];
+    if (slot < 0) {
+      out[i] = {};
+      continue;
+    }
+    const std::uint32_t end = ends[slot] & ~kNull;
+    const std::uint32_t begin = slot == 0 ? 0u : (ends[slot - 1] & ~kNull);
+    out[i] = {base + begin, end - begin};
+  }
+  // The row's cells lie one after the other: one scan covers them all.
+  return plain_text(base, slots_ ? (ends[slots_ - 1] & ~kNull) : 0);
 }
 
 std::optional<std::string> TextTable::param(std::string_view name) const {

@@ -31,7 +31,7 @@ class ColumnIndex {
   std::unordered_map<std::string, int> index_;
 };
 
-class TextTable : public Dataset {
+class TextTable final : public Dataset {
  public:
   // declared: the host's column list; empty means "whatever the input has". With more_allowed,
   // the declared columns always exist and the input may bring others besides.
@@ -64,8 +64,9 @@ class TextTable : public Dataset {
   using Dataset::text;
   bool is_null(Field f) const override;
   std::string_view text(Field f) const override;
-  Decimal number(Field f) const override { return text_number(f); }
-  std::int64_t integer(Field f) const override { return text_number(f).round_half_even(0).units(); }
+  bool texts(const Field* fields, std::size_t count, std::string_view* out) const override;
+  Decimal number(Field f) const override;
+  std::int64_t integer(Field f) const override { return number(f).round_half_even(0).units(); }
 
   std::optional<std::string> param(std::string_view name) const override;
   void set_param(std::string_view name, std::string value) override;
@@ -84,6 +85,8 @@ class TextTable : public Dataset {
  private:
   static constexpr std::uint32_t kNull = 0x80000000u;
   std::size_t visible_rows() const { return filtered_ ? visible_.size() : row_start_.size(); }
+  // The current row's cell of a column; nullopt when null, absent or past the end.
+  std::optional<std::string_view> cell_of(Field f) const;
   std::size_t physical_row() const { return filtered_ ? visible_[cursor_] : cursor_; }
 
   std::string name_;
@@ -100,6 +103,9 @@ class TextTable : public Dataset {
   bool filtered_ = false;
   std::vector<std::uint32_t> visible_;
   std::size_t cursor_ = 0;
+  // Slots of the field list texts() read last (record assembly asks for the same list each row).
+  mutable std::vector<int> texts_fields_;  // the list's column indexes
+  mutable std::vector<int> texts_slots_;
 };
 
 class RowTable : public Dataset {

@@ -75,6 +75,9 @@ class RowStream : public Dataset {
   using Dataset::text;
   bool is_null(Field f) const override { return current_->is_null(f); }
   std::string_view text(Field f) const override { return current_->text(f); }
+  bool texts(const Field* fields, std::size_t count, std::string_view* out) const override {
+    return current_->texts(fields, count, out);
+  }
   Decimal number(Field f) const override { return current_->number(f); }
   std::int64_t integer(Field f) const override { return current_->integer(f); }
 

@@ -25,6 +25,11 @@ Field Dataset::field(std::string_view column) const {
   return f;
 }
 
+bool Dataset::texts(const Field* fields, std::size_t count, std::string_view* out) const {
+  for (std::size_t i = 0; i < count; ++i) out[i] = text(fields[i]);
+  return false;
+}
+
 Value Dataset::value(Field f) const {
   if (is_null(f)) return Value();
   return Value(std::string(text(f)));

@@ -44,6 +44,11 @@ class Dataset {
   // Typed reads of the current row.
   virtual bool is_null(Field f) const = 0;
   virtual std::string_view text(Field f) const = 0;  // null reads as empty
+  // Texts of several fields of the current row at once (record assembly reads every cell of a
+  // row in one call): out[i] = text(fields[i]); the views stay valid while the row does.
+  // Answers true when every text of the row is known to be plain: ASCII without quote
+  // characters (false: not known).
+  virtual bool texts(const Field* fields, std::size_t count, std::string_view* out) const;
   virtual Value value(Field f) const;
   // Number read: text converted with '.' as the decimal separator; empty or null is 0;
   // a text that is no number raises DataError.

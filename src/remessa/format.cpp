@@ -1,5 +1,8 @@
 #include "remessa/format.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/text.h"
 
 namespace cobranca {
@@ -81,6 +84,22 @@ const char* accent_replacement(char32_t c) {
 void append_field(std::string& out, std::string_view text, char align, int width) {
   const std::string_view t = trim(text);
   const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+  if ((align == 'N' || align == 'A') && is_ascii(t)) {
+    // One byte per character: the field is exactly w bytes, written in place.
+    const std::size_t start = out.size();
+    out.resize(start + w);
+    char* p = out.data() + start;
+    const std::size_t n = std::min(t.size(), w);
+    const std::size_t fill = w - n;
+    if (align == 'N') {
+      std::memset(p, '0', fill);
+      if (n > 0) std::memcpy(p + fill, t.data(), n);
+    } else {
+      if (n > 0) std::memcpy(p, t.data(), n);
+      std::memset(p + n, ' ', fill);
+    }
+    return;
+  }
   const std::size_t n = char_count(t);
   if (n >= w) {
     out.append(first_chars(t, w));
@@ -150,12 +169,23 @@ std::string Upper(std::string_view text) { return ascii_upper(text); }
 
 std::string StripAccents(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  append_strip_accents(out, text);
+  return out;
+}
+
+void append_strip_accents(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
   for (std::size_t pos = 0; pos < text.size();) {
-    const auto b = static_cast<unsigned char>(text[pos]);
-    if (b < 0x80 && b != '"' && b != '\'') {
-      out.push_back(static_cast<char>(b));
-      ++pos;
+    // A run of characters that stay is copied whole.
+    std::size_t end = pos;
+    while (end < text.size()) {
+      const auto b = static_cast<unsigned char>(text[end]);
+      if (b >= 0x80 || b == '"' || b == '\'') break;
+      ++end;
+    }
+    if (end > pos) {
+      out.append(text.data() + pos, end - pos);
+      pos = end;
       continue;
     }
     const std::size_t start = pos;
@@ -166,7 +196,6 @@ std::string StripAccents(std::string_view text) {
       out.append(text.substr(start, pos - start));
     }
   }
-  return out;
 }
 
 Decimal ParseDecimal(std::string_view text, Decimal fallback, char decimal_separator) {

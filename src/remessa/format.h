@@ -29,6 +29,8 @@ std::string DigitsOnly(std::string_view text);
 // Upper-cases the letters a to z only; accented letters keep their case.
 std::string Upper(std::string_view text);
 std::string StripAccents(std::string_view text);
+// Appending form of StripAccents.
+void append_strip_accents(std::string& out, std::string_view text);
 
 // Number with "," as decimal separator and "." as thousands separator; the default when the
 // text is no number or the decimal separator in force is not ",".

@@ -89,10 +89,13 @@ void RemittanceFile::write_record(std::string_view record) {
 
 void RemittanceFile::flush() {
   if (buffer_.empty()) return;
-  std::string pending;
-  pending.swap(buffer_);
-  buffer_.reserve(kFlushAt + 1024);
-  sink_->write(pending);
+  // The buffer is handed over and emptied, also when the write fails; its memory is kept for
+  // the next records.
+  struct Emptied {
+    std::string& buffer;
+    ~Emptied() { buffer.clear(); }
+  } emptied{buffer_};
+  sink_->write(buffer_);
 }
 
 void RemittanceFile::close() {

@@ -55,11 +55,14 @@ std::string company_identification(const Context& ctx) {
 Expr bank_number(std::string_view column) {
   const int id = col(column).column_id();
   return rule([id](Context& ctx, int w, std::string& out) {
-    const std::string v(trim(Upper(ctx.text(id))));
+    // Upper-casing (a to z) commutes with the trim, the fill and the cut.
+    const std::string_view v = trim(ctx.text(id));
     if (v.empty() || v == "." || v == "0") {
       out.append(static_cast<std::size_t>(w), '0');
     } else {
+      const std::size_t start = out.size();
       append_field(out, v, 'A', w);
+      for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_upper(out[i]);
     }
   });
 }

@@ -1,6 +1,7 @@
 #include "remessa/layout/record.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -63,6 +64,7 @@ Expr Expr::column(std::string_view name) {
   Expr e;
   e.column_ = intern(name);
   e.source_ = ascii_upper(name);
+  e.direct_.column = e.column_;
   return e;
 }
 
@@ -84,6 +86,13 @@ Expr Expr::constant(std::function<std::string(int)> text) {
 Expr Expr::upper_cased_column() const {
   Expr e = *this;
   e.upper_ = true;
+  e.direct_.upper = true;
+  return e;
+}
+
+Expr Expr::with_direct(Direct d) const {
+  Expr e = *this;
+  e.direct_ = d;
   return e;
 }
 
@@ -112,6 +121,29 @@ Field Context::resolve(int id) const {
   if (i >= handles_.size()) handles_.resize(column_count(), Field{-2});
   if (handles_[i].index == -2) handles_[i] = rows.field(column_name(id));
   return handles_[i];
+}
+
+bool Context::read_cells(const std::vector<int>& column_ids, std::string_view* out, bool& plain) const {
+  if (batch_of_ == &column_ids) {
+    plain = rows.texts(batch_.data(), batch_.size(), out);
+    return true;
+  }
+  batch_of_ = nullptr;
+  batch_.resize(column_ids.size());
+  for (std::size_t i = 0; i < column_ids.size(); ++i) {
+    const auto id = static_cast<std::size_t>(column_ids[i]);
+    if (id >= handles_.size()) handles_.resize(column_count(), Field{-2});
+    if (handles_[id].index == -2) {
+      // A missing column is not remembered: the field's own read raises its error.
+      const Field f = rows.find_field(column_name(static_cast<int>(id)));
+      if (!f) return false;
+      handles_[id] = f;
+    }
+    batch_[i] = handles_[id];
+  }
+  batch_of_ = &column_ids;
+  plain = rows.texts(batch_.data(), batch_.size(), out);
+  return true;
 }
 
 const std::string& Context::value(std::string_view name) const {
@@ -185,7 +217,7 @@ Expr format_any(Expr e, char align) {
       const std::size_t start = out.size();
       append_field(out, ctx.text(id), align, w);
       if (upper) upper_from(out, start);
-    });
+    }).with_direct({id, align, upper, false});
   }
   return Expr([e = std::move(e), align](Context& ctx, int w, std::string& out) {
     rewrite_tail(e, ctx, w, out, [&](std::string_view v, std::string& o) { append_field(o, v, align, w); });
@@ -237,6 +269,8 @@ Expr up(Expr e) {
 Expr strip(Expr e) {
   const FieldKind kind = e.kind();
   std::string source = e.source();
+  Expr::Direct direct = e.direct();
+  direct.strip = true;
   return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
     const std::size_t start = out.size();
     e.eval(ctx, w, out);
@@ -248,10 +282,12 @@ Expr strip(Expr e) {
         break;
       }
     if (plain) return;
-    std::string stripped = StripAccents(tail);
+    thread_local std::string scratch;
+    scratch.assign(tail);
     out.resize(start);
-    out.append(stripped);
-  }).described(kind == FieldKind::constant ? FieldKind::computed : kind, std::move(source), true);
+    append_strip_accents(out, scratch);
+  }).described(kind == FieldKind::constant ? FieldKind::computed : kind, std::move(source), true)
+      .with_direct(direct);
 }
 
 Expr copy(Expr e, int n) {
@@ -343,13 +379,19 @@ Record::Record(std::string name, int width, std::vector<FieldDef> fields)
 
 void Record::prepare() {
   plan_.clear();
+  direct_columns_.clear();
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const FieldDef& f = fields_[i];
     if (f.content.is_constant()) {
-      if (plan_.empty() || plan_.back().field >= 0) plan_.push_back({-1, {}});
+      if (plan_.empty() || plan_.back().field >= 0) plan_.push_back({-1, -1, {}, {}, 0});
       plan_.back().text += f.content.constant_text(f.width());
+    } else if (const int column = f.content.direct().column; column >= 0) {
+      const auto known = std::find(direct_columns_.begin(), direct_columns_.end(), column);
+      const auto cell = static_cast<int>(known - direct_columns_.begin());
+      if (known == direct_columns_.end()) direct_columns_.push_back(column);
+      plan_.push_back({static_cast<int>(i), cell, {}, f.content.direct(), f.width()});
     } else {
-      plan_.push_back({static_cast<int>(i), {}});
+      plan_.push_back({static_cast<int>(i), -1, {}, {}, 0});
     }
   }
 }
@@ -433,17 +475,192 @@ Record::Observer* Record::set_observer(Observer* observer) {
   return old;
 }
 
-void Record::build(Context& ctx, std::string& out) const {
-  if (record_observer) (*record_observer)(*this);
-  out.clear();
-  for (const auto& step : plan_) {
-    if (step.field >= 0) {
-      const FieldDef& f = fields_[static_cast<std::size_t>(step.field)];
-      f.content.eval(ctx, f.width(), out);
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+// High bit of each byte of w that equals c (exact for any bytes).
+std::uint64_t bytes_equal(std::uint64_t w, char c) {
+  const std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
+  return (x - kOnes) & ~x & kHighs;
+}
+
+// Plain text for a direct write: ASCII only, and without the quote characters that stripping
+// accents replaces when strip is set. Eight bytes at a time.
+bool plain(std::string_view v, bool strip) {
+  const char* p = v.data();
+  std::size_t n = v.size();
+  std::uint64_t high = 0, quotes = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    const std::uint64_t w = load8(p);
+    high |= w;
+    if (strip) quotes |= bytes_equal(w, '"') | bytes_equal(w, '\'');
+  }
+  for (; n > 0; ++p, --n) {
+    high |= static_cast<unsigned char>(*p);
+    if (strip && (*p == '"' || *p == '\'')) return false;
+  }
+  return (high & kHighs) == 0 && quotes == 0;
+}
+
+// Upper-cases a to z of ASCII text in place, eight bytes at a time.
+void upper_ascii(char* p, std::size_t n) {
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w = load8(p);
+    const std::uint64_t from_a = w + kOnes * (0x80 - 'a');      // high bit: byte >= 'a'
+    const std::uint64_t after_z = w + kOnes * (0x80 - 'z' - 1);  // high bit: byte > 'z'
+    w ^= ((from_a ^ after_z) & kHighs) >> 2;
+    std::memcpy(p, &w, 8);
+  }
+  for (; n > 0; ++p, --n) *p = ascii_upper(*p);
+}
+
+// Copies and fills in words of eight bytes: they may write up to kSlack bytes past the end, which
+// the record text always has room for (the next field overwrites them).
+constexpr std::size_t kSlack = 16;
+
+[[gnu::always_inline]] inline void copy_over(char* to, const char* from, std::size_t n) {
+  // The source is read exactly (it may end where its memory does).
+  if (n <= 8) {
+    if (n >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+    return;
+  }
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8);
+  if (i < n) std::memcpy(to + n - 8, from + n - 8, 8);
+}
+
+[[gnu::always_inline]] inline void fill_over(char* to, char c, std::size_t n) {
+  const std::uint64_t w = kOnes * static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, &w, 8);
+}
+
+// The record's text while it is assembled. Expressions write into a text of their own (they
+// only ever look at what they appended) which is then copied in.
+class RecordText {
+ public:
+  explicit RecordText(std::string& out) : out_(out) { out_.clear(); }
+  // n bytes to write at the end (and kSlack more that may be overwritten).
+  [[gnu::always_inline]] char* room(std::size_t n) {
+    if (out_.size() < pos_ + n + kSlack) [[unlikely]]
+      out_.resize(std::max(pos_ + n + kSlack, out_.capacity()));
+    char* p = out_.data() + pos_;
+    pos_ += n;
+    return p;
+  }
+  void append(const std::string& s) { copy_over(room(s.size()), s.data(), s.size()); }
+  void finish() { out_.resize(pos_); }
+
+ private:
+  std::string& out_;
+  std::size_t pos_ = 0;
+};
+
+// Blanks and control characters off both ends, as trim() does; most cells have none.
+std::string_view trimmed_cell(std::string_view v) {
+  if (v.empty() || (static_cast<unsigned char>(v.front()) > ' ' && static_cast<unsigned char>(v.back()) > ' '))
+    return v;
+  return trim(v);
+}
+
+// Writes a direct column read of plain text exactly as the expression's eval would; false, with
+// nothing written, for any other text. known_plain: the row's texts are all plain.
+bool write_direct(const Expr::Direct& d, int width, std::string_view v, bool known_plain, RecordText& text) {
+  if (!known_plain && !plain(v, d.strip)) return false;
+  char* p;
+  std::size_t n;
+  if (d.align == 0) {
+    n = v.size();
+    p = text.room(n);
+    copy_over(p, v.data(), n);
+  } else {
+    const std::string_view t = trimmed_cell(v);
+    n = width > 0 ? static_cast<std::size_t>(width) : 0;
+    p = text.room(n);
+    if (t.size() >= n) {
+      copy_over(p, t.data(), n);
+    } else if (d.align == 'N') {
+      fill_over(p, '0', n - t.size());
+      copy_over(p + (n - t.size()), t.data(), t.size());
     } else {
-      out.append(step.text);
+      copy_over(p, t.data(), t.size());
+      fill_over(p + t.size(), ' ', n - t.size());
     }
   }
+  if (d.upper) upper_ascii(p, n);
+  return true;
+}
+
+// Any other text, as the expression's eval writes it (fill and cut by characters, then the
+// upper-casing, then the accents), without going through its calls.
+void write_direct_text(const Expr::Direct& d, int width, std::string_view v, RecordText& text) {
+  thread_local std::string formatted, stripped;
+  formatted.clear();
+  if (d.align == 0) {
+    formatted.append(v);
+  } else {
+    append_field(formatted, v, d.align, width);
+  }
+  if (d.upper) upper_from(formatted, 0);
+  if (d.strip && !plain(formatted, true)) {
+    stripped.clear();
+    append_strip_accents(stripped, formatted);
+    text.append(stripped);
+  } else {
+    text.append(formatted);
+  }
+}
+
+constexpr std::size_t kCellsOnStack = 64;
+
+}  // namespace
+
+void Record::build(Context& ctx, std::string& out) const {
+  if (record_observer) (*record_observer)(*this);
+  std::string_view on_stack[kCellsOnStack];
+  std::vector<std::string_view> on_heap;
+  std::string_view* cells = on_stack;
+  if (direct_columns_.size() > kCellsOnStack) {
+    on_heap.resize(direct_columns_.size());
+    cells = on_heap.data();
+  }
+  bool known_plain = false;
+  const bool direct = !direct_columns_.empty() && ctx.read_cells(direct_columns_, cells, known_plain);
+  RecordText text(out);
+  for (const auto& step : plan_) {
+    if (step.field < 0) {
+      copy_over(text.room(step.text.size()), step.text.data(), step.text.size());
+      continue;
+    }
+    if (direct && step.cell >= 0) {
+      const std::string_view cell = cells[static_cast<std::size_t>(step.cell)];
+      if (!write_direct(step.direct, step.width, cell, known_plain, text))
+        write_direct_text(step.direct, step.width, cell, text);
+      continue;
+    }
+    const FieldDef& f = fields_[static_cast<std::size_t>(step.field)];
+    thread_local std::string field_text;
+    field_text.clear();
+    f.content.eval(ctx, f.width(), field_text);
+    text.append(field_text);
+  }
+  text.finish();
 }
 
 // ---- registry ----

@@ -75,6 +75,18 @@ class Expr {
   bool stripped() const { return stripped_; }
   Expr described(FieldKind kind, std::string source, bool stripped) const;
 
+  // A column read written as it is or filled to the field (N, A), maybe upper-cased and with
+  // accents stripped: record assembly reads such cells in one call per row and writes plain
+  // ASCII text itself; any other text goes through eval. column -1: not such a read.
+  struct Direct {
+    int column = -1;
+    char align = 0;  // 'N', 'A', or 0: the text as it is
+    bool upper = false;
+    bool strip = false;
+  };
+  const Direct& direct() const { return direct_; }
+  Expr with_direct(Direct d) const;
+
  private:
   Fn fn_;
   int column_ = -1;
@@ -83,6 +95,7 @@ class Expr {
   FieldKind kind_ = FieldKind::computed;
   std::string source_;
   bool stripped_ = false;
+  Direct direct_;
 };
 
 // Generator state visible to the field contents: the current row, the running record
@@ -105,6 +118,12 @@ struct Context {
   const std::string& value(std::string_view name) const;
   void set_value(std::string_view name, std::string v);
 
+  // Texts of these columns in the current row, in one read of the dataset; false (nothing
+  // read) when one of them is missing, so that the caller's field-by-field reads raise the
+  // dataset's error at the field that reads it.
+  // plain: every text read is ASCII without quote characters (false: not known).
+  bool read_cells(const std::vector<int>& column_ids, std::string_view* out, bool& plain) const;
+
  private:
   // Handle of a column, resolved on first use and kept for the run; raises the dataset's
   // missing-field error for a column it does not have.
@@ -115,6 +134,8 @@ struct Context {
   }
   Field resolve(int column_id) const;
   mutable std::vector<Field> handles_;  // index -2: not resolved yet
+  mutable std::vector<Field> batch_;
+  mutable const std::vector<int>* batch_of_ = nullptr;  // the column list batch_ was resolved for
 };
 
 // Column reference by its database name.
@@ -183,12 +204,17 @@ class Record {
   std::string name_;
   int width_;
   std::vector<FieldDef> fields_;
-  // Assembly plan: runs of constant fields joined into one text, other fields evaluated.
+  // Assembly plan: runs of constant fields joined into one text, direct column reads, other
+  // fields evaluated.
   struct Step {
     int field;  // index into fields_, -1 for a constant run
+    int cell;   // direct read: index into direct_columns_ (and the row's cells), else -1
     std::string text;
+    Expr::Direct direct;  // direct read: how the cell is written
+    int width = 0;
   };
   std::vector<Step> plan_;
+  std::vector<int> direct_columns_;
 };
 
 // Every record of every layout, for the table check and the file tools. A family registers the
