@@ -1,7 +1,13 @@
 #include "remessa/text_file.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -61,6 +67,97 @@ std::unique_ptr<TextSink> create_file_sink(const std::string& path) {
   return std::make_unique<FileSink>(path);
 }
 
+// Writes the blocks handed over, in order, to the sink. The first failure is kept and handed
+// back to the assembling thread; the blocks after it are dropped, so the file keeps whole
+// records up to the failed block, as a direct write would leave it.
+class RemittanceFile::Writer {
+ public:
+  explicit Writer(TextSink& sink) : sink_(sink), thread_([this] { run(); }) {}
+  ~Writer() { stop(); }
+
+  // Hands a full block over and answers an empty one (with room) for the next records; raises
+  // the failure of an earlier block.
+  void give(std::string& block) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return full_.size() < kQueued || error_; });
+    rethrow();
+    full_.push_back(std::move(block));
+    if (free_.empty()) {
+      block = std::string();
+      block.reserve(kFlushAt + 1024);
+    } else {
+      block = std::move(free_.back());
+      free_.pop_back();
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until every block handed over is written; raises a failure.
+  void drain() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return (full_.empty() && !busy_) || error_; });
+    rethrow();
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+      changed_.notify_all();
+    }
+    thread_.join();
+  }
+
+ private:
+  static constexpr std::size_t kQueued = 3;
+
+  void rethrow() {
+    if (error_) std::rethrow_exception(error_);
+  }
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !full_.empty() || stopping_; });
+      if (full_.empty()) return;  // stopping, nothing left
+      std::string block = std::move(full_.front());
+      full_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      std::exception_ptr failed;
+      try {
+        sink_.write(block);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      block.clear();
+      lock.lock();
+      busy_ = false;
+      if (failed && !error_) {
+        error_ = failed;
+        full_.clear();
+      }
+      if (!error_) free_.push_back(std::move(block));
+      changed_.notify_all();
+      if (error_) {
+        changed_.wait(lock, [&] { return stopping_; });
+        return;
+      }
+    }
+  }
+
+  TextSink& sink_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> full_;
+  std::vector<std::string> free_;
+  std::exception_ptr error_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once the members above exist
+};
+
 RemittanceFile::RemittanceFile(const std::string& path) : RemittanceFile(create_file_sink(path)) {}
 
 RemittanceFile::RemittanceFile(std::unique_ptr<TextSink> sink) : sink_(std::move(sink)) {
@@ -89,12 +186,23 @@ void RemittanceFile::write_record(std::string_view record) {
 
 void RemittanceFile::flush() {
   if (buffer_.empty()) return;
+  if (++blocks_ >= 2 && !closed_) {
+    if (!writer_) writer_ = std::make_unique<Writer>(*sink_);
+    try {
+      writer_->give(buffer_);
+    } catch (...) {
+      buffer_.clear();
+      throw;
+    }
+    return;
+  }
   // The buffer is handed over and emptied, also when the write fails; its memory is kept for
   // the next records.
   struct Emptied {
     std::string& buffer;
     ~Emptied() { buffer.clear(); }
   } emptied{buffer_};
+  if (writer_) writer_->drain();
   sink_->write(buffer_);
 }
 
@@ -102,8 +210,13 @@ void RemittanceFile::close() {
   if (closed_) return;
   closed_ = true;
   try {
-    flush();
+    flush();  // the last block is written here, after the blocks before it
+    if (writer_) {
+      writer_->drain();
+      writer_->stop();
+    }
   } catch (...) {
+    if (writer_) writer_->stop();
     try {
       sink_->close();
     } catch (...) {

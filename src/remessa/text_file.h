@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,15 +39,21 @@ class RemittanceFile {
   RemittanceFile(const RemittanceFile&) = delete;
   RemittanceFile& operator=(const RemittanceFile&) = delete;
 
-  // Writes one complete record (UTF-8 text) followed by CR LF.
+  // Writes one complete record (UTF-8 text) followed by CR LF. A failed write of earlier
+  // records (OutputWriteError, IoError) shows here or at close.
   void write_record(std::string_view record);
   void close();
   std::size_t records() const { return records_; }
 
  private:
+  // Full blocks of a large file are written by a thread of their own while the next records are
+  // assembled; it starts with the second block (a small file is written at close).
+  class Writer;
   void flush();
   std::unique_ptr<TextSink> sink_;
   std::string buffer_;
+  std::unique_ptr<Writer> writer_;
+  std::size_t blocks_ = 0;
   std::size_t records_ = 0;
   bool closed_ = false;
 };

@@ -138,6 +138,32 @@ TEST(remittance_file, a_failing_sink_reaches_the_caller_and_is_closed) {
   }
 }
 
+// Large files are written block by block by a thread of their own: the blocks reach the sink
+// whole and in order, and a failure of any block reaches the caller by close at the latest.
+TEST(remittance_file, blocks_written_in_the_background_arrive_whole_and_in_order) {
+  for (int fail_on : {0, 2, 5, 9}) {
+    SCOPED_TRACE(fail_on);
+    SinkLog log;
+    bool failed = false;
+    {
+      RemittanceFile file(std::make_unique<FailingSink>(log, fail_on));
+      try {
+        for (int i = 0; i < 25000; ++i) file.write_record(record(static_cast<char>('A' + i % 26)));
+        file.close();
+      } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "disk full");
+        failed = true;
+      }
+    }
+    EXPECT_TRUE(log.closed);
+    EXPECT_EQ(failed, fail_on != 0);
+    ASSERT_EQ(log.bytes.size() % 402, 0u);
+    if (fail_on == 0) EXPECT_EQ(log.bytes.size(), 25000u * 402);
+    for (std::size_t r = 0; r < log.bytes.size() / 402; ++r)
+      ASSERT_EQ(log.bytes.substr(r * 402, 402), record(static_cast<char>('A' + r % 26)) + "\r\n") << "record " << r;
+  }
+}
+
 TEST(remittance_file, a_failure_at_close_reaches_the_caller) {
   SinkLog log;
   RemittanceFile file(std::make_unique<FailingSink>(log, 1));
