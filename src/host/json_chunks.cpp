@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace cobranca::host {
 
 namespace {
@@ -160,38 +164,81 @@ std::string_view JsonFileReader::scalar_token() {
   return t;
 }
 
-// From the row's '{' (at the cursor, held as the token) past its '}'. Strings end at the first
-// quote after an even run of backslashes, as the parser reads them; a row holding an object or
-// an array is refused (the requests have none).
+// From the row's '{' (at the cursor, held as the token) past its '}'. Inside a string a
+// backslash takes the byte after it (so a string ends at the first quote after an even run of
+// backslashes, as the parser reads it); a row holding an object or an array is refused (the
+// requests have none). Sixteen bytes at a time where they hold no backslash.
 void JsonFileReader::scan_row() {
   ++pos_;
   bool in_string = false;
+  bool escaped = false;  // the byte before was a backslash inside a string
+  // One byte; answers true at the row's end.
+  const auto step = [&](char c) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      return false;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '}') {
+      return true;
+    } else if (c == '{' || c == '[') {
+      refuse("a row holds an object or an array");
+    }
+    return false;
+  };
   for (;;) {
     if (pos_ >= end_ && !fill()) refuse("the file ends in a row");
     const char* const start = buf_.data();
     const char* p = start + pos_;
     const char* const e = start + end_;
-    while (p < e) {
-      if (in_string) {
-        const auto* q = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(e - p)));
-        if (!q) {
-          p = e;
-          break;
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    const __m128i close = _mm_set1_epi8('}'), open = _mm_set1_epi8('{'), bracket = _mm_set1_epi8('[');
+    while (e - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+      if (escaped || _mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)) != 0) {
+        for (int i = 0; i < 16; ++i) {
+          if (step(p[i])) {
+            pos_ = static_cast<std::size_t>(p + i + 1 - start);
+            return;
+          }
         }
-        std::size_t backslashes = 0;
-        for (const char* b = q; b > start && b[-1] == '\\'; --b) ++backslashes;
-        p = q + 1;
-        if (backslashes % 2 == 0) in_string = false;
+        p += 16;
         continue;
       }
-      const char c = *p++;
-      if (c == '"') {
-        in_string = true;
-      } else if (c == '}') {
-        pos_ = static_cast<std::size_t>(p - start);
+      if (in_string && quotes == 0) {
+        p += 16;
+        continue;
+      }
+      const __m128i special =
+          _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, bracket)));
+      unsigned bits = quotes | static_cast<unsigned>(_mm_movemask_epi8(special));
+      while (bits) {
+        const int i = __builtin_ctz(bits);
+        bits &= bits - 1;
+        if ((quotes >> i) & 1u) {
+          in_string = !in_string;
+        } else if (!in_string) {
+          if (p[i] != '}') refuse("a row holds an object or an array");
+          pos_ = static_cast<std::size_t>(p + i + 1 - start);
+          return;
+        }
+      }
+      p += 16;
+    }
+#endif
+    for (; p < e; ++p) {
+      if (step(*p)) {
+        pos_ = static_cast<std::size_t>(p + 1 - start);
         return;
-      } else if (c == '{' || c == '[') {
-        refuse("a row holds an object or an array");
       }
     }
     pos_ = end_;
@@ -331,7 +378,7 @@ void scalar_event(std::string_view raw, nlohmann::json_sax<nlohmann::json>& sax)
 }
 
 void walk_value(JsonFileReader& in, nlohmann::json_sax<nlohmann::json>& sax,
-                const std::function<void(std::uint64_t)>& array_started, int depth) {
+                const std::function<bool(std::uint64_t)>& array_started, int depth) {
   if (depth > kMaxDepth) refuse("too deep");
   std::string key, value;
   const auto check = [](bool ok) {
@@ -365,12 +412,16 @@ void walk_value(JsonFileReader& in, nlohmann::json_sax<nlohmann::json>& sax,
       const std::uint64_t at = in.offset();
       in.expect('[');
       check(sax.start_array(kUnknownSize));
-      array_started(at);
+      const bool values = array_started(at);
       in.rows([&](const std::vector<JsonCell>& row) {
         check(sax.start_object(kUnknownSize));
         for (const JsonCell& c : row) {
           key.assign(c.key);
           check(sax.key(key));
+          if (!values) {
+            check(sax.null());
+            continue;
+          }
           switch (c.kind) {
             case JsonKind::string: check(sax.string(value.assign(*c.value))); break;
             case JsonKind::number: check(sax.number_float(0.0, value.assign(*c.value))); break;
@@ -398,7 +449,7 @@ void walk_value(JsonFileReader& in, nlohmann::json_sax<nlohmann::json>& sax,
 }  // namespace
 
 void walk_request(JsonFileReader& in, nlohmann::json_sax<nlohmann::json>& sax,
-                  const std::function<void(std::uint64_t offset)>& array_started) {
+                  const std::function<bool(std::uint64_t offset)>& array_started) {
   walk_value(in, sax, array_started, 0);
   in.expect_end();
 }

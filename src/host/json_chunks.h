@@ -40,7 +40,7 @@ struct JsonCell {
 
 class JsonFileReader {
  public:
-  static constexpr std::size_t kDefaultReadBytes = 1 << 20;
+  static constexpr std::size_t kDefaultReadBytes = 1 << 18;
 
   // read_bytes: the bytes read from the file at a time, and about the size of a run of rows.
   JsonFileReader(const std::string& path, std::size_t read_bytes = kDefaultReadBytes);
@@ -100,8 +100,10 @@ class JsonFileReader {
 // Walks a whole request, handing its events to sax in the order nlohmann's parser would, with
 // the same values, but for a row's number: it comes as number_float with the text the request
 // reader keeps for it (its value left 0). array_started(offset) is told of each array once its
-// start event is handed (offset: that of its '['). Exceptions of sax pass through.
+// start event is handed (offset: that of its '[') and answers whether the values of its rows
+// are wanted: when not, each comes as null (still checked as the request reader checks it).
+// Exceptions of sax pass through.
 void walk_request(JsonFileReader& in, nlohmann::json_sax<nlohmann::json>& sax,
-                  const std::function<void(std::uint64_t offset)>& array_started);
+                  const std::function<bool(std::uint64_t offset)>& array_started);
 
 }  // namespace cobranca::host

@@ -331,13 +331,16 @@ bool load_request_json_streamed(const std::string& path, RemittanceScreen& scree
   // take, nlohmann's reader from the start, whose message the user then sees.
   std::unique_ptr<RequestSax> sax;
   std::uint64_t rows_offset = RowSource::kNoOffset;
-  if (screen.datasets.empty()) {
+  if (options.json_chunked && screen.datasets.empty()) {
     const int layout = screen.layout;
     try {
       JsonFileReader in(path, options.json_read_bytes);
       sax = std::make_unique<RequestSax>(screen, path, dataset);
+      // The streamed rows are checked and counted here; their values are read by the stream.
       walk_request(in, *sax, [&](std::uint64_t offset) {
-        if (sax->counting()) rows_offset = offset;
+        if (!sax->counting()) return true;
+        rows_offset = offset;
+        return false;
       });
     } catch (...) {
       JsonFileReader::count_fallback();

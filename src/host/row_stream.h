@@ -39,7 +39,8 @@ struct RowStreamOptions {
   std::size_t block_rows = 4096;
   std::size_t block_bytes = 1 << 20;  // a block closes at this many cell bytes, too
   std::size_t queued_blocks = 4;      // blocks read ahead
-  std::size_t json_read_bytes = 1 << 20;  // a JSON request is read this many bytes at a time
+  std::size_t json_read_bytes = 1 << 18;  // a JSON request is read this many bytes at a time
+  bool json_chunked = true;               // false: nlohmann's reader alone (measuring)
 };
 
 // Where the rows are: a CSV file (header row first), or the rows of the dataset of that name in a
