@@ -146,6 +146,7 @@ BENCHMARK(BM_StreamedRequest)
     ->Args({100'000, 1})
     ->Args({100'000, 0})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()  // the reader thread's time too
     ->UseRealTime();
 
 BENCHMARK(BM_RequestReader)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -75,6 +75,12 @@ JsonFileReader::JsonFileReader(const std::string& path, std::size_t read_bytes)
   if (!file_) refuse("the file cannot be read");
   // The reads go straight into the window (no second buffer).
   std::setvbuf(file_, nullptr, _IONBF, 0);
+  // A run is at most about two reads long: room for that at once, so that runs of growing
+  // length do not reallocate (and scatter) the parser's memory one after another.
+  const std::size_t run = 2 * read_bytes_ + 4096;
+  if (parser_->parser.allocate(run + 2) != simdjson::SUCCESS) refuse("no memory for the parser");
+  parser_->chunk.resize(run + 2 + simdjson::SIMDJSON_PADDING);
+  buf_.reserve(2 * read_bytes_ + 4096);
 }
 
 JsonFileReader::~JsonFileReader() {
