@@ -131,6 +131,9 @@ TEST(JsonChunks, RowsReadAsTheRequestReaderReadsThem) {
        R"({"datasets": {"qryRemessaCNAB400": [], "Q_Banco": [], "QRYREMESSACNAB400": {"params": {}, "rows": []},
            "qryremessacnab400": {"rows": [{"CHAVE": "9"}, {"CHAVE": "10"}]}}})"},
       {"no rows to stream", R"({"datasets": {"qryRemessaCNAB400": [], "Q_Banco": [{"NOME": "x"}]}})"},
+      {"a row longer than the room taken for a run",
+       R"({"datasets": {"qryRemessaCNAB400": [{"CHAVE": "1"}, {"NOME_EMPRESA": ")" + std::string(9000, 'x') +
+           R"(\"}", "CHAVE": "2"}, {"CHAVE": "3"}]}})"},
       {"escaped keys and names", R"({"d\u0061tasets": {"qryRemessa\u0043NAB400": [{"CH\u0041VE": "1"}]}, "layout_\u0069ndex": 1})"},
   };
   for (const auto& c : cases) {
