@@ -1,11 +1,14 @@
 // JSON requests: the time to read qryRemessaCNAB400's rows from a request's text, the request
 // reader of the command line (every row into the table) beside the bare parsers it could stand
-// on: nlohmann's SAX events, and simdjson's On-Demand walk (when the build found simdjson), each
-// touching every cell's text.
+// on: nlohmann's SAX events, and simdjson's On-Demand walk of the whole text, each touching
+// every cell's text. Then a large request read as the command line reads it from its file
+// (checked whole, then its rows streamed in blocks and walked): with the chunked reader
+// (simdjson on runs of rows) and with nlohmann's reader alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,9 +16,7 @@
 #include "host/request_file.h"
 #include "remessa_rows.h"
 
-#ifdef COBRANCA_HAVE_SIMDJSON
 #include <simdjson.h>
-#endif
 
 namespace cobranca::bench {
 namespace {
@@ -91,7 +92,6 @@ void BM_NlohmannSax(benchmark::State& state) {
   set_counters(state, n, text.size());
 }
 
-#ifdef COBRANCA_HAVE_SIMDJSON
 void BM_SimdjsonOnDemand(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const simdjson::padded_string text(request_text(n));
@@ -110,7 +110,44 @@ void BM_SimdjsonOnDemand(benchmark::State& state) {
   set_counters(state, n, text.size());
 }
 BENCHMARK(BM_SimdjsonOnDemand)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
+
+// The request of n rows as a file (written once).
+const std::string& request_file(std::size_t n) {
+  static std::map<std::size_t, std::string> paths;
+  auto& path = paths[n];
+  if (path.empty()) {
+    path = (std::filesystem::temp_directory_path() / ("cobranca-bench-request-" + std::to_string(n) + ".json")).string();
+    std::ofstream(path, std::ios::binary) << request_text(n);
+  }
+  return path;
+}
+
+// Both passes over the file and every row walked; range(1): 1 the chunked reader, 0 nlohmann's.
+void BM_StreamedRequest(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string& path = request_file(n);
+  host::RowStreamOptions options;
+  options.json_chunked = state.range(1) != 0;
+  for (auto _ : state) {
+    host::RemittanceScreen screen;
+    host::load_request_json_streamed(path, screen, "qryRemessaCNAB400", options);
+    Dataset& rows = screen.dataset("qryRemessaCNAB400");
+    const Field f = rows.field("NUMERO_TITULO");
+    std::size_t bytes = 0;
+    for (rows.first(); !rows.eof(); rows.next()) bytes += rows.text(f).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  set_counters(state, n, request_text(n).size());
+}
+BENCHMARK(BM_StreamedRequest)
+    ->ArgNames({"rows", "chunked"})
+    ->Args({10'000, 1})
+    ->Args({10'000, 0})
+    ->Args({100'000, 1})
+    ->Args({100'000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()  // the reader thread's time too
+    ->UseRealTime();
 
 BENCHMARK(BM_RequestReader)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NlohmannSax)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();

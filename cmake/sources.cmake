@@ -111,6 +111,8 @@ set(COBRANCA_HOST_SOURCES
   src/host/row_stream.cpp
   # file tools: validate, dump, explain
   src/host/inspect_command.cpp
+  # large JSON requests read in runs of rows (simdjson)
+  src/host/json_chunks.cpp
 )
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

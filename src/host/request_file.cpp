@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "host/json_chunks.h"
 #include "host/row_stream.h"
 
 namespace cobranca::host {
@@ -177,6 +178,9 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
     throw InputError(source_ + ": " + msg);
   }
 
+  // Within the streamed dataset.
+  bool counting() const { return counting_; }
+
   // The streamed dataset: its rows in the request, and its parameters.
   std::size_t streamed_rows = 0;
   std::size_t streamed_occurrence = 0;  // the occurrence of the dataset that holds them (the last)
@@ -323,23 +327,49 @@ void load_request_json(const std::string& path, RemittanceScreen& screen) {
 
 bool load_request_json_streamed(const std::string& path, RemittanceScreen& screen, std::string_view dataset,
                                 const RowStreamOptions& options) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError("cannot read request file " + path);
-  std::vector<char> buffer(1 << 20);
-  in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  RequestSax sax(screen, path, dataset);
-  nlohmann::json::sax_parse(in, &sax);
-  if (sax.streamed_rows == 0) return false;
+  // The check pass: the chunked reader first (simdjson on runs of rows); on anything it does not
+  // take, nlohmann's reader from the start, whose message the user then sees.
+  std::unique_ptr<RequestSax> sax;
+  std::uint64_t rows_offset = RowSource::kNoOffset;
+  if (options.json_chunked && screen.datasets.empty()) {
+    const int layout = screen.layout;
+    try {
+      JsonFileReader in(path, options.json_read_bytes);
+      sax = std::make_unique<RequestSax>(screen, path, dataset);
+      // The streamed rows are checked and counted here; their values are read by the stream.
+      walk_request(in, *sax, [&](std::uint64_t offset) {
+        if (!sax->counting()) return true;
+        rows_offset = offset;
+        return false;
+      });
+    } catch (...) {
+      JsonFileReader::count_fallback();
+      sax.reset();
+      rows_offset = RowSource::kNoOffset;
+      screen.datasets.clear();
+      screen.layout = layout;
+    }
+  }
+  if (!sax) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw InputError("cannot read request file " + path);
+    std::vector<char> buffer(1 << 20);
+    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    sax = std::make_unique<RequestSax>(screen, path, dataset);
+    nlohmann::json::sax_parse(in, sax.get());
+  }
+  if (sax->streamed_rows == 0) return false;
   TextTable& table = screen.ensure(dataset);
   RowSource source;
   source.format = RowSource::Format::json;
   source.path = path;
   source.columns = table.input_columns();
-  source.rows = sax.streamed_rows;
-  source.occurrence = sax.streamed_occurrence;
+  source.rows = sax->streamed_rows;
+  source.occurrence = sax->streamed_occurrence;
+  source.rows_offset = rows_offset;
   auto rows = std::make_unique<RowStream>(std::move(source), std::string(table.name()),
                                           declared_columns(dataset), options);
-  for (auto& [name, value] : sax.streamed_params) rows->set_param(name, std::move(value));
+  for (auto& [name, value] : sax->streamed_params) rows->set_param(name, std::move(value));
   screen.streamed = std::move(rows);
   return true;
 }

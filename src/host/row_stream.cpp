@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "host/json_chunks.h"
 
 namespace cobranca::host {
 
@@ -30,6 +31,8 @@ struct Pass {
   bool json = false;
   std::string dataset;              // json: the dataset whose rows are read
   std::size_t occurrence = 1;       // json: its occurrence in the request that holds them
+  std::uint64_t rows_offset = RowSource::kNoOffset;  // json: where its rows start, when known
+  std::size_t read_bytes = JsonFileReader::kDefaultReadBytes;  // json: bytes read at a time
   std::vector<std::string> header;  // the header row's names (json: the rows' columns)
   std::size_t skip_rows = 0;         // data rows read but not kept
   std::size_t first_rows = 0, rows = 0, bytes = 0;
@@ -140,6 +143,7 @@ struct Pass {
   // Runs the pass; the last block is handed over unless the pass stopped or failed.
   std::string run() { return json ? run_json() : run_csv(); }
   std::string run_json();
+  bool run_json_chunked();
 
   std::string run_csv() {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -287,17 +291,71 @@ void configure(Pass& pass, const RowSource& source, const std::string& dataset) 
     pass.dataset = dataset;
     pass.occurrence = source.occurrence;
     pass.header = source.columns;
+    pass.rows_offset = source.rows_offset;
+  }
+}
+
+// The rows from their '[' on with the chunked reader (simdjson on runs of rows), each row's cells
+// as RowsSax takes them: by key, a null leaving the cell as it was. Answers false, with the rows
+// handed over counted in data_rows, when the reader does not take the text.
+bool Pass::run_json_chunked() {
+  try {
+    JsonFileReader in(path, read_bytes);
+    in.seek(rows_offset);
+    in.expect('[');
+    ColumnIndex index;
+    for (const auto& c : header) index.add(c);
+    std::vector<std::optional<std::string_view>> cells(index.size());
+    // Rows mostly repeat the keys of the row before in the same order: found by place.
+    std::vector<std::pair<std::string, int>> key_order;
+    in.rows([&](const std::vector<JsonCell>& row) {
+      std::fill(cells.begin(), cells.end(), std::nullopt);
+      for (std::size_t place = 0; place < row.size(); ++place) {
+        const JsonCell& c = row[place];
+        int slot;
+        if (place < key_order.size() && key_order[place].first == c.key) {
+          slot = key_order[place].second;
+        } else {
+          slot = index.find(c.key);
+          if (place < key_order.size()) {
+            key_order[place] = {std::string(c.key), slot};
+          } else {
+            key_order.emplace_back(std::string(c.key), slot);
+          }
+        }
+        if (slot >= 0 && c.value) cells[static_cast<std::size_t>(slot)] = c.value;
+      }
+      add_row(cells);
+      return !halted();
+    });
+    return true;
+  } catch (const JsonRefused&) {
+    return false;
   }
 }
 
 std::string Pass::run_json() {
+  in_header = false;
+  if (!open_block()) return {};
+  if (rows_offset != RowSource::kNoOffset) {
+    if (run_json_chunked()) {
+      if (!error.empty()) return path + ": " + error;
+      if (stopped) return {};
+      hand_over(true);
+      return {};
+    }
+    if (!error.empty()) return path + ": " + error;
+    if (stopped) return {};
+    // Read again with nlohmann's reader, past the rows already handed over.
+    JsonFileReader::count_fallback();
+    skip_rows = std::max(skip_rows, data_rows);
+    data_rows = 0;
+  }
   std::ifstream in;
   std::vector<char> buffer(1 << 18);
   in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
   in.open(path, std::ios::binary);
   if (!in) return "cannot read request file " + path;
-  in_header = false;
-  if (!open_block()) return {};
   RowsSax sax(*this);
   try {
     nlohmann::json::sax_parse(in, &sax);
@@ -363,6 +421,7 @@ void RowStream::start_reader(bool fill_first, std::size_t skip_rows) {
   auto pass = std::make_shared<Pass>();
   configure(*pass, source_, name_);
   pass->skip_rows = skip_rows;
+  pass->read_bytes = options_.json_read_bytes;
   pass->first_rows = fill_first ? options_.first_block_rows : options_.block_rows;
   pass->rows = options_.block_rows;
   pass->bytes = options_.block_bytes;
@@ -535,6 +594,7 @@ std::size_t RowStream::count_rows() const {
   Pass pass;
   configure(pass, source_, name_);
   pass.first_rows = pass.rows = options_.block_rows;
+  pass.read_bytes = options_.json_read_bytes;
   pass.bytes = options_.block_bytes;
   pass.take = [&scratch](bool) { return &scratch; };
   pass.give = [&](TextTable* b, bool, std::size_t) {

@@ -19,6 +19,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -38,6 +39,8 @@ struct RowStreamOptions {
   std::size_t block_rows = 4096;
   std::size_t block_bytes = 1 << 20;  // a block closes at this many cell bytes, too
   std::size_t queued_blocks = 4;      // blocks read ahead
+  std::size_t json_read_bytes = 1 << 18;  // a JSON request is read this many bytes at a time
+  bool json_chunked = true;               // false: nlohmann's reader alone (measuring)
 };
 
 // Where the rows are: a CSV file (header row first), or the rows of the dataset of that name in a
@@ -50,6 +53,10 @@ struct RowSource {
   std::vector<std::string> columns;  // json only
   std::size_t rows = 0;              // json only
   std::size_t occurrence = 1;        // json: the dataset's occurrence in the request that holds them
+  // json: the file offset of the '[' of those rows when the check found it (the rows are then
+  // read from there by the chunked reader).
+  static constexpr std::uint64_t kNoOffset = static_cast<std::uint64_t>(-1);
+  std::uint64_t rows_offset = kNoOffset;
 };
 
 class RowStream : public Dataset {
