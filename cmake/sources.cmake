@@ -108,6 +108,8 @@ set(COBRANCA_HOST_SOURCES
   src/host/row_stream.cpp
   # file tools: validate, dump, explain
   src/host/inspect_command.cpp
+  # the rows CSV reader (--rows): quote-free lines split directly, libcsv for the rest
+  src/host/csv_reader.cpp
 )
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

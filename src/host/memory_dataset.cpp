@@ -1,6 +1,7 @@
 #include "host/memory_dataset.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -100,6 +101,41 @@ void TextTable::cell(std::optional<std::string_view> value) {
 
 void TextTable::end_row() {
   while (building_cell_ < slots_) cell(std::nullopt);
+}
+
+void TextTable::add_split_row(std::string_view text, std::span<const std::uint32_t> cuts) {
+  if (cuts.size() >= slots_) throw InputError(name_ + ": row has more cells than columns");
+  if (text.size() >= kNull) {
+    // Too large for one row: the cell-by-cell path finds the place and says so.
+    begin_row();
+    std::size_t from = 0;
+    for (const std::uint32_t cut : cuts) {
+      cell(text.substr(from, cut - from));
+      from = cut + 1;
+    }
+    cell(text.substr(from));
+    end_row();
+    return;
+  }
+  const std::size_t start = arena_.size();
+  row_start_.push_back(start);
+  // Room for the whole text: the cells take it without the separators.
+  arena_.resize(start + text.size());
+  char* out = arena_.data() + start;
+  const std::size_t first_end = ends_.size();
+  ends_.resize(first_end + slots_);
+  std::uint32_t* ends = ends_.data() + first_end;
+  std::size_t from = 0, written = 0, i = 0;
+  for (; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+    std::memcpy(out + written, text.data() + from, to - from);
+    written += to - from;
+    ends[i] = static_cast<std::uint32_t>(written);
+    from = to + 1;
+  }
+  for (; i < slots_; ++i) ends[i] = static_cast<std::uint32_t>(written) | kNull;
+  arena_.resize(start + written);
+  building_cell_ = slots_;
 }
 
 void TextTable::first() { cursor_ = 0; }

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/csv_reader.h"
 #include "host/memory_dataset.h"
 
 namespace cobranca::host {
@@ -38,6 +39,7 @@ struct RowStreamOptions {
   std::size_t block_rows = 4096;
   std::size_t block_bytes = 1 << 20;  // a block closes at this many cell bytes, too
   std::size_t queued_blocks = 4;      // blocks read ahead
+  CsvReadOptions csv{};               // how a CSV file is read (its skip_rows is the stream's own)
 };
 
 // Where the rows are: a CSV file (header row first), or the rows of the dataset of that name in a
