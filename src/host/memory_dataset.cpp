@@ -119,8 +119,9 @@ void TextTable::add_split_row(std::string_view text, std::span<const std::uint32
   }
   const std::size_t start = arena_.size();
   row_start_.push_back(start);
-  // Room for the whole text: the cells take it without the separators.
-  arena_.resize(start + text.size());
+  // Room for the whole text (the cells take it without the separators) and for the last copy's
+  // whole 16 bytes.
+  arena_.resize(start + text.size() + 16);
   char* out = arena_.data() + start;
   const std::size_t first_end = ends_.size();
   ends_.resize(first_end + slots_);
@@ -128,8 +129,14 @@ void TextTable::add_split_row(std::string_view text, std::span<const std::uint32
   std::size_t from = 0, written = 0, i = 0;
   for (; i <= cuts.size(); ++i) {
     const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
-    std::memcpy(out + written, text.data() + from, to - from);
-    written += to - from;
+    const std::size_t len = to - from;
+    // Short cells are copied 16 bytes at a time while the text goes on that far.
+    if (from + ((len + 15) & ~std::size_t{15}) <= text.size()) {
+      for (std::size_t k = 0; k < len; k += 16) std::memcpy(out + written + k, text.data() + from + k, 16);
+    } else {
+      std::memcpy(out + written, text.data() + from, len);
+    }
+    written += len;
     ends[i] = static_cast<std::uint32_t>(written);
     from = to + 1;
   }
