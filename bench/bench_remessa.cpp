@@ -136,6 +136,58 @@ BENCHMARK(BM_CsvReadIntoBlocks)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Every cell quoted (as a spreadsheet may write them): each line goes through libcsv either way;
+// the split reading must not be the slower one.
+const std::string& quoted_rows_file(std::size_t n) {
+  static std::map<std::size_t, std::string> files;
+  auto& path = files[n];
+  if (path.empty()) {
+    path = (std::filesystem::temp_directory_path() / ("cobranca-bench-quoted-" + std::to_string(n) + ".csv")).string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::string line;
+    for (const auto& c : remessa_columns()) line += (line.empty() ? "\"" : ",\"") + c + "\"";
+    line += "\r\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto row = remessa_row(i, n);
+      for (std::size_t c = 0; c < row.size(); ++c) line += (c ? ",\"" : "\"") + row[c] + "\"";
+      line += "\r\n";
+    }
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+void BM_CsvReadQuotedIntoBlocks(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string& path = quoted_rows_file(n);
+  host::CsvReadOptions options;
+  options.split_plain_lines = state.range(1) != 0;
+  for (auto _ : state) {
+    host::TextTable block("qryRemessaCNAB400", host::declared_columns("qryRemessaCNAB400"));
+    struct Blocks : host::CsvRowSink {
+      explicit Blocks(host::TextTable& b) : block(b) {}
+      host::TextTable& block;
+      host::TextTable* header(const std::vector<std::string>& names) override {
+        block.set_input_columns(names);
+        return &block;
+      }
+      host::TextTable* row_read(std::size_t) override {
+        if (block.row_count() >= 4096) block.clear_rows();
+        return &block;
+      }
+    } blocks(block);
+    if (host::read_rows_csv(path, blocks, options).rows != n) state.SkipWithError("the rows were not read");
+  }
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CsvReadQuotedIntoBlocks)
+    ->ArgsProduct({{100'000}, {1, 0}})
+    ->ArgNames({"rows", "split"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_CsvStreamWalked(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::string& path = rows_file(n);

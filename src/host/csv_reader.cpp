@@ -240,8 +240,20 @@ class Reader {
     return line;
   }
 
+  // Just past the next CR or LF from pos on, or n.
   static std::size_t after_line_end(const char* p, std::size_t pos, std::size_t n) {
-    for (std::size_t i = pos; i < n; ++i)
+    std::size_t i = pos;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const auto mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+      if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask)) + 1;
+    }
+#endif
+    for (; i < n; ++i)
       if (p[i] == '\r' || p[i] == '\n') return i + 1;
     return n;
   }
