@@ -196,44 +196,72 @@ class Reader {
     end_data_row();
   }
 
+  // The places of the bytes a plain line is split on (comma, quote, CR, LF) from pos on, in order;
+  // n after the last. Reads up to 15 bytes past n (the buffer's padding), never uses them.
+  class Specials {
+   public:
+    Specials(const char* p, std::size_t pos, std::size_t n) : p_(p), n_(n), at_(pos) {
+#if defined(__SSE2__)
+      mask_ = pos < n ? load(pos) : 0u;
+#endif
+    }
+    std::size_t next() {
+#if defined(__SSE2__)
+      while (mask_ == 0) {
+        at_ += 16;
+        if (at_ >= n_) return n_;
+        mask_ = load(at_);
+      }
+      const std::size_t j = at_ + static_cast<std::size_t>(__builtin_ctz(mask_));
+      mask_ &= mask_ - 1;
+      return j;
+#else
+      for (; at_ < n_; ++at_) {
+        const char c = p_[at_];
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return at_++;
+      }
+      return n_;
+#endif
+    }
+
+   private:
+#if defined(__SSE2__)
+    unsigned load(std::size_t i) const {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i));
+      const __m128i hits =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      if (n_ - i < 16) mask &= (1u << (n_ - i)) - 1u;
+      return mask;
+    }
+    unsigned mask_ = 0;
+#endif
+    const char* p_;
+    std::size_t n_;
+    std::size_t at_;
+  };
+
   // Splits the whole lines from pos on; stops at the first line libcsv must read (one with a
   // quote, or the unfinished one at the end), which it marks for libcsv. Answers where it stopped.
   std::size_t split_lines(const char* p, std::size_t pos, std::size_t n) {
     std::size_t line = pos;
     cuts_.clear();
-#if defined(__SSE2__)
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (std::size_t i = pos; i < n; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-      auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-      if (n - i < 16) mask &= (1u << (n - i)) - 1u;
-      while (mask != 0) {
-        const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(mask));
-        mask &= mask - 1;
-#else
-    for (std::size_t j = pos; j < n; ++j) {
-      {
-        if (p[j] != ',' && p[j] != '"' && p[j] != '\r' && p[j] != '\n') continue;
-#endif
-        const char c = p[j];
-        if (c == ',') {
-          cuts_.push_back(static_cast<std::uint32_t>(j - line));
-        } else if (c == '"') {
-          in_csv_ = true;
-          return line;
-        } else {
-          if (j > line) {
-            plain_row(p + line, j - line);
-            if (halted()) return n;
-          }
-          cuts_.clear();
-          line = j + 1;
+    Specials specials(p, pos, n);
+    for (std::size_t j; (j = specials.next()) < n;) {
+      const char c = p[j];
+      if (c == ',') {
+        cuts_.push_back(static_cast<std::uint32_t>(j - line));
+      } else if (c == '"') {
+        in_csv_ = true;
+        return line;
+      } else {
+        if (j > line) {
+          plain_row(p + line, j - line);
+          if (halted()) return n;
         }
+        cuts_.clear();
+        line = j + 1;
       }
     }
     if (line < n) in_csv_ = true;
