@@ -97,8 +97,8 @@ struct Pass {
         pass.in_header = false;
         return pass.open_block() ? pass.block : nullptr;
       }
-      TextTable* row_read(std::size_t rows) override {
-        pass.data_rows = rows - 1;
+      TextTable* row_read(std::size_t rows_read) override {
+        pass.data_rows = rows_read - 1;
         pass.end_data_row();
         return pass.stopped ? nullptr : pass.block;
       }
