@@ -113,6 +113,8 @@ set(COBRANCA_HOST_SOURCES
   src/host/inspect_command.cpp
   # large JSON requests read in runs of rows (simdjson)
   src/host/json_chunks.cpp
+  # the rows CSV reader (--rows): quote-free lines split directly, libcsv for the rest
+  src/host/csv_reader.cpp
 )
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

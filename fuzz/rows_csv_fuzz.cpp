@@ -1,6 +1,7 @@
 // The CSV rows of qryRemessaCNAB400, read both ways: loaded whole (--rows-in-memory) and streamed
 // in small blocks while a generator walks them (--rows). Both must agree cell by cell, and on
-// whether the file is refused.
+// whether the file is refused. The lines split without libcsv must read as libcsv alone reads
+// them: the same cells or the same error text, at a read buffer of a few bytes too.
 #include <optional>
 #include <vector>
 
@@ -34,17 +35,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::optional<Rows> loaded;
   std::vector<std::string> columns;
+  std::string loaded_error;
   try {
     host::TextTable table("qryRemessaCNAB400", declared);
     host::load_rows_csv(path, table);
     columns = table.input_columns();
     loaded = walk(table, columns);
-  } catch (const InputError&) {
+  } catch (const InputError& e) {
+    loaded_error = e.what();
+  }
+
+  // libcsv alone, and the split lines at a buffer size taken from the input (lines straddle it).
+  const std::size_t small_buffer = 1 + (size ? data[size / 2] % 37 : 0);
+  for (const host::CsvReadOptions& options :
+       {host::CsvReadOptions{1 << 20, false, 0}, host::CsvReadOptions{small_buffer, true, 0}}) {
+    std::optional<Rows> other;
+    std::string other_error;
+    try {
+      host::TextTable table("qryRemessaCNAB400", declared);
+      host::load_rows_csv(path, table, options);
+      other = walk(table, table.input_columns());
+      if (table.input_columns() != columns) fuzz::fail("the split lines found other columns than libcsv alone");
+    } catch (const InputError& e) {
+      other_error = e.what();
+    }
+    if (other_error != loaded_error) fuzz::fail("the split lines and libcsv alone refuse the file differently");
+    if (other != loaded) fuzz::fail("the split lines read other cells than libcsv alone");
   }
 
   std::optional<Rows> streamed;
   try {
     host::RowStreamOptions small;
+    small.csv.buffer_bytes = small_buffer;
     small.first_block_rows = 2;
     small.block_rows = 3;
     small.block_bytes = 64;

@@ -105,6 +105,48 @@ void TextTable::end_row() {
   while (building_cell_ < slots_) cell(std::nullopt);
 }
 
+void TextTable::add_split_row(std::string_view text, std::span<const std::uint32_t> cuts) {
+  if (cuts.size() >= slots_) throw InputError(name_ + ": row has more cells than columns");
+  if (text.size() >= kNull) {
+    // Too large for one row: the cell-by-cell path finds the place and says so.
+    begin_row();
+    std::size_t from = 0;
+    for (const std::uint32_t cut : cuts) {
+      cell(text.substr(from, cut - from));
+      from = cut + 1;
+    }
+    cell(text.substr(from));
+    end_row();
+    return;
+  }
+  const std::size_t start = arena_.size();
+  row_start_.push_back(start);
+  // Room for the whole text (the cells take it without the separators) and for the last copy's
+  // whole 16 bytes.
+  arena_.resize(start + text.size() + 16);
+  char* out = arena_.data() + start;
+  const std::size_t first_end = ends_.size();
+  ends_.resize(first_end + slots_);
+  std::uint32_t* ends = ends_.data() + first_end;
+  std::size_t from = 0, written = 0, i = 0;
+  for (; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+    const std::size_t len = to - from;
+    // Short cells are copied 16 bytes at a time while the text goes on that far.
+    if (from + ((len + 15) & ~std::size_t{15}) <= text.size()) {
+      for (std::size_t k = 0; k < len; k += 16) std::memcpy(out + written + k, text.data() + from + k, 16);
+    } else {
+      std::memcpy(out + written, text.data() + from, len);
+    }
+    written += len;
+    ends[i] = static_cast<std::uint32_t>(written);
+    from = to + 1;
+  }
+  for (; i < slots_; ++i) ends[i] = static_cast<std::uint32_t>(written) | kNull;
+  arena_.resize(start + written);
+  building_cell_ = slots_;
+}
+
 void TextTable::first() { cursor_ = 0; }
 void TextTable::next() {
   if (!eof()) ++cursor_;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,6 +53,10 @@ class TextTable final : public Dataset {
   void begin_row();
   void cell(std::optional<std::string_view> value);
   void end_row();
+  // A whole row at once (parsers that hold a line): its cells are the pieces of text between the
+  // separators at the places in cuts (one byte each, not kept); the input columns after them read
+  // null. The same row as begin_row, a cell per piece and end_row would give.
+  void add_split_row(std::string_view text, std::span<const std::uint32_t> cuts);
 
   void first() override;
   void next() override;

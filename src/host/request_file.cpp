@@ -1,7 +1,5 @@
 #include "host/request_file.h"
 
-#include <csv.h>
-
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -376,122 +374,36 @@ bool load_request_json_streamed(const std::string& path, RemittanceScreen& scree
 
 namespace {
 
-struct CsvState {
-  TextTable* table;
-  std::vector<std::string> header;
-  bool in_header = true;
-  std::size_t col = 0;
-  std::size_t line = 1;
-  std::string error;
+// The whole file into one table.
+class LoadedRows : public CsvRowSink {
+ public:
+  explicit LoadedRows(TextTable& table) : table_(table) {}
+  TextTable* header(const std::vector<std::string>& names) override {
+    table_.set_input_columns(names);
+    return &table_;
+  }
+  TextTable* row_read(std::size_t) override { return &table_; }
+  // The cells take at most the file's bytes; reserving them at once keeps the table from growing
+  // by doubling, which would hold the data twice at its peak.
+  void first_read(std::string_view bytes, std::uint64_t file_size) override {
+    if (file_size == 0 || bytes.empty()) return;
+    std::size_t lines = 0;
+    for (const char c : bytes) lines += c == '\n';
+    const double per_byte = static_cast<double>(lines) / static_cast<double>(bytes.size());
+    table_.reserve(static_cast<std::size_t>(file_size),
+                   static_cast<std::size_t>(per_byte * static_cast<double>(file_size) * 1.05) + 16);
+  }
+
+ private:
+  TextTable& table_;
 };
-
-void csv_field_checked(CsvState* st, void* s, std::size_t len) {
-  std::string_view v(static_cast<const char*>(s), len);
-  if (st->in_header) {
-    std::string name(trim(v));
-    if (st->header.empty() && name.size() >= 3 && name.compare(0, 3, "\xEF\xBB\xBF") == 0)
-      name.erase(0, 3);
-    st->header.push_back(name);
-    return;
-  }
-  if (st->col == 0) st->table->begin_row();
-  if (st->col >= st->header.size()) {
-    st->error = "line " + std::to_string(st->line) + ": more cells than header columns";
-    return;
-  }
-  st->table->cell(v);
-  ++st->col;
-}
-
-void csv_row_checked(CsvState* st) {
-  if (st->in_header) {
-    st->table->set_input_columns(st->header);
-    st->in_header = false;
-  } else {
-    if (st->col == 0) st->table->begin_row();
-    st->table->end_row();
-    st->col = 0;
-  }
-  ++st->line;
-}
-
-// The parser is C: the callbacks record an error instead of throwing through it.
-void csv_field(void* s, std::size_t len, void* data) {
-  auto* st = static_cast<CsvState*>(data);
-  if (!st->error.empty()) return;
-  try {
-    csv_field_checked(st, s, len);
-  } catch (const std::exception& e) {
-    st->error = e.what();
-  }
-}
-
-void csv_row(int, void* data) {
-  auto* st = static_cast<CsvState*>(data);
-  if (!st->error.empty()) return;
-  try {
-    csv_row_checked(st);
-  } catch (const std::exception& e) {
-    st->error = e.what();
-  }
-}
 
 }  // namespace
 
-void load_rows_csv(const std::string& path, TextTable& table) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw InputError("cannot read rows file " + path);
-  csv_parser parser;
-  // CSV_STRICT_FINI: a quote still open at the end of the file is an error, not a cell.
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
-    std::fclose(f);
-    throw Error("cannot initialise the CSV parser");
-  }
-  // Blanks and tabs are part of a cell, quoted or not.
-  csv_set_space_func(&parser, [](unsigned char) { return 0; });
-  CsvState st{&table, {}, true, 0, 1, {}};
-  std::vector<char> buf(1 << 20);
-  std::size_t n;
-  // The cells take at most the file's bytes; reserving them at once keeps the table from
-  // growing by doubling, which would hold the data twice at its peak.
-  std::fseek(f, 0, SEEK_END);
-  const long file_size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  bool reserved = false;
-  try {
-    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
-      if (csv_parse(&parser, buf.data(), n, csv_field, csv_row, &st) != n) {
-        throw InputError(path + ": line " + std::to_string(st.line) + ": " +
-                         csv_strerror(csv_error(&parser)));
-      }
-      if (!st.error.empty()) throw InputError(path + ": " + st.error);
-      if (!reserved && file_size > 0) {
-        reserved = true;
-        std::size_t lines = 0;
-        for (std::size_t i = 0; i < n; ++i) lines += buf[i] == '\n';
-        const double per_byte = static_cast<double>(lines) / static_cast<double>(n);
-        table.reserve(static_cast<std::size_t>(file_size),
-                      static_cast<std::size_t>(per_byte * static_cast<double>(file_size) * 1.05) + 16);
-      }
-    }
-    if (csv_fini(&parser, csv_field, csv_row, &st) != 0)
-      throw InputError(path + ": line " + std::to_string(st.line) + ": " +
-                       csv_strerror(csv_error(&parser)));
-    if (!st.error.empty()) throw InputError(path + ": " + st.error);
-    if (st.in_header) throw InputError(path + ": no header row");
-  } catch (const InputError& e) {
-    csv_free(&parser);
-    std::fclose(f);
-    const std::string msg = e.what();
-    if (msg.rfind(path, 0) == 0) throw;
-    throw InputError(path + ": " + msg);
-  } catch (...) {
-    csv_free(&parser);
-    std::fclose(f);
-    throw;
-  }
-  csv_free(&parser);
-  std::fclose(f);
+void load_rows_csv(const std::string& path, TextTable& table, const CsvReadOptions& options) {
+  LoadedRows sink(table);
+  const CsvReadResult result = read_rows_csv(path, sink, options);
+  if (!result.error.empty()) throw InputError(result.error);
 }
 
 }  // namespace cobranca::host

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "host/csv_reader.h"
 #include "host/memory_dataset.h"
 #include "host/row_stream.h"
 #include "library/request.h"
@@ -52,7 +53,8 @@ bool load_request_json_streamed(const std::string& path, RemittanceScreen& scree
                                 const RowStreamOptions& options = {});
 
 // Reads qryRemessaCNAB400 from a CSV file: a header row of column names, then one row per line,
-// RFC 4180 quoting, UTF-8. An empty cell reads as an empty text.
-void load_rows_csv(const std::string& path, TextTable& table);
+// RFC 4180 quoting, UTF-8. An empty cell reads as an empty text. The file is read 1 MB at a time.
+void load_rows_csv(const std::string& path, TextTable& table,
+                   const CsvReadOptions& options = CsvReadOptions{1 << 20, true, 0});
 
 }  // namespace cobranca::host

@@ -1,7 +1,5 @@
 #include "host/row_stream.h"
 
-#include <csv.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +8,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "host/json_chunks.h"
+#include "host/csv_reader.h"
 
 namespace cobranca::host {
 
@@ -36,6 +35,7 @@ struct Pass {
   std::vector<std::string> header;  // the header row's names (json: the rows' columns)
   std::size_t skip_rows = 0;         // data rows read but not kept
   std::size_t first_rows = 0, rows = 0, bytes = 0;
+  CsvReadOptions csv;               // csv: how the file is read
   std::function<TextTable*(bool first)> take;
   std::function<bool(TextTable*, bool last, std::size_t total)> give;
 
@@ -44,8 +44,6 @@ struct Pass {
   bool first_block = true;
   bool in_header = true;
   bool stopped = false;
-  std::size_t col = 0;
-  std::size_t line = 1;
   std::size_t data_rows = 0;
   std::string error;
 
@@ -73,39 +71,6 @@ struct Pass {
     return true;
   }
 
-  void field(std::string_view v) {
-    if (in_header) {
-      std::string name(trim(v));
-      if (header.empty() && name.size() >= 3 && name.compare(0, 3, "\xEF\xBB\xBF") == 0) name.erase(0, 3);
-      header.push_back(name);
-      return;
-    }
-    if (col >= header.size()) {
-      error = "line " + std::to_string(line) + ": more cells than header columns";
-      return;
-    }
-    if (data_rows >= skip_rows) {
-      if (col == 0) block->begin_row();
-      block->cell(v);
-    }
-    ++col;
-  }
-
-  void row() {
-    if (in_header) {
-      in_header = false;
-      if (!open_block()) return;
-    } else {
-      if (data_rows >= skip_rows) {
-        if (col == 0) block->begin_row();
-        block->end_row();
-      }
-      col = 0;
-      end_data_row();
-    }
-    ++line;
-  }
-
   // A whole row of cells in header order (json).
   void add_row(const std::vector<std::optional<std::string_view>>& cells) {
     if (data_rows >= skip_rows) block->add_row(cells);
@@ -121,54 +86,33 @@ struct Pass {
     }
   }
 
-  static void on_field(void* s, std::size_t len, void* data) {
-    auto* p = static_cast<Pass*>(data);
-    if (p->halted()) return;
-    try {
-      p->field(std::string_view(static_cast<const char*>(s), len));
-    } catch (const std::exception& e) {
-      p->error = e.what();
-    }
-  }
-  static void on_row(int, void* data) {
-    auto* p = static_cast<Pass*>(data);
-    if (p->halted()) return;
-    try {
-      p->row();
-    } catch (const std::exception& e) {
-      p->error = e.what();
-    }
-  }
-
   // Runs the pass; the last block is handed over unless the pass stopped or failed.
   std::string run() { return json ? run_json() : run_csv(); }
   std::string run_json();
   bool run_json_chunked();
 
   std::string run_csv() {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "cannot read rows file " + path;
-    csv_parser parser;
-    // CSV_STRICT_FINI: a quote still open at the end of the file is an error, not a cell.
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
-      std::fclose(f);
-      return "cannot initialise the CSV parser";
-    }
-    // Blanks and tabs are part of a cell, quoted or not.
-    csv_set_space_func(&parser, [](unsigned char) { return 0; });
-    std::vector<char> buf(1 << 18);
-    std::size_t n;
-    while (!halted() && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
-      if (csv_parse(&parser, buf.data(), n, on_field, on_row, this) != n && error.empty())
-        error = path + ": line " + std::to_string(line) + ": " + csv_strerror(csv_error(&parser));
-    }
-    if (!halted() && csv_fini(&parser, on_field, on_row, this) != 0 && error.empty())
-      error = path + ": line " + std::to_string(line) + ": " + csv_strerror(csv_error(&parser));
-    csv_free(&parser);
-    std::fclose(f);
-    if (!error.empty()) return error.rfind(path, 0) == 0 ? error : path + ": " + error;
-    if (stopped) return {};
-    if (in_header) return path + ": no header row";
+    // The blocks take the rows; a full one goes to the generator's side and the next is opened.
+    struct Blocks : CsvRowSink {
+      explicit Blocks(Pass& p) : pass(p) {}
+      Pass& pass;
+      TextTable* header(const std::vector<std::string>& names) override {
+        pass.header = names;
+        pass.in_header = false;
+        return pass.open_block() ? pass.block : nullptr;
+      }
+      TextTable* row_read(std::size_t rows_read) override {
+        pass.data_rows = rows_read - 1;
+        pass.end_data_row();
+        return pass.stopped ? nullptr : pass.block;
+      }
+    } blocks(*this);
+    CsvReadOptions options = csv;
+    options.skip_rows = skip_rows;
+    const CsvReadResult result = read_rows_csv(path, blocks, options);
+    if (!result.error.empty()) return result.error;
+    if (result.stopped || stopped) return {};
+    data_rows = result.rows;
     hand_over(true);
     return {};
   }
@@ -420,6 +364,7 @@ void RowStream::start_reader(bool fill_first, std::size_t skip_rows) {
   TextTable* first = first_;
   auto pass = std::make_shared<Pass>();
   configure(*pass, source_, name_);
+  pass->csv = options_.csv;
   pass->skip_rows = skip_rows;
   pass->read_bytes = options_.json_read_bytes;
   pass->first_rows = fill_first ? options_.first_block_rows : options_.block_rows;
@@ -593,6 +538,7 @@ std::size_t RowStream::count_rows() const {
   std::size_t visible_rows = 0;
   Pass pass;
   configure(pass, source_, name_);
+  pass.csv = options_.csv;
   pass.first_rows = pass.rows = options_.block_rows;
   pass.read_bytes = options_.json_read_bytes;
   pass.bytes = options_.block_bytes;

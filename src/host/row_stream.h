@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/csv_reader.h"
 #include "host/memory_dataset.h"
 
 namespace cobranca::host {
@@ -41,6 +42,7 @@ struct RowStreamOptions {
   std::size_t queued_blocks = 4;      // blocks read ahead
   std::size_t json_read_bytes = 1 << 18;  // a JSON request is read this many bytes at a time
   bool json_chunked = true;               // false: nlohmann's reader alone (measuring)
+  CsvReadOptions csv{};               // how a CSV file is read (its skip_rows is the stream's own)
 };
 
 // Where the rows are: a CSV file (header row first), or the rows of the dataset of that name in a
