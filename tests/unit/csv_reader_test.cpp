@@ -69,7 +69,7 @@ std::string loaded(const std::string& path, const CsvReadOptions& options, std::
 // the first block); both walks must read the same.
 std::string streamed(const std::string& path, const CsvReadOptions& options, const std::vector<std::string>& columns) {
   try {
-    host::RowStreamOptions small{2, 3, 16, 1, options};
+    host::RowStreamOptions small{.first_block_rows = 2, .block_rows = 3, .block_bytes = 16, .queued_blocks = 1, .csv = options};
     host::CsvRowStream rows(path, "rows", {}, small);
     const std::string first = render(rows, columns);
     const std::string again = render(rows, columns);

@@ -158,7 +158,9 @@ TEST(remittance_file, blocks_written_in_the_background_arrive_whole_and_in_order
     EXPECT_TRUE(log.closed);
     EXPECT_EQ(failed, fail_on != 0);
     ASSERT_EQ(log.bytes.size() % 402, 0u);
-    if (fail_on == 0) EXPECT_EQ(log.bytes.size(), 25000u * 402);
+    if (fail_on == 0) {
+      EXPECT_EQ(log.bytes.size(), 25000u * 402);
+    }
     for (std::size_t r = 0; r < log.bytes.size() / 402; ++r)
       ASSERT_EQ(log.bytes.substr(r * 402, 402), record(static_cast<char>('A' + r % 26)) + "\r\n") << "record " << r;
   }
