@@ -40,6 +40,26 @@ inline bool is_ascii(std::string_view s) {
   return (acc & 0x8080808080808080ULL) == 0;
 }
 
+// True when the text is ASCII without the quote characters " and ' (text that stripping accents
+// leaves as it is); eight bytes at a time.
+inline bool is_plain_ascii(std::string_view s) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  const auto has = [](std::uint64_t w, unsigned char c) {
+    const std::uint64_t x = w ^ (ones * c);
+    return (x - ones) & ~x & highs;  // exact: the high bit of each byte equal to c
+  };
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t bad = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    bad |= (w & highs) | has(w, '"') | has(w, '\'');
+  }
+  for (; n > 0; ++p, --n) bad |= (*p & 0x80) | (*p == '"') | (*p == '\'');
+  return bad == 0;
+}
+
 // ASCII-only case mapping (the letters a-z and A-Z).
 inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }

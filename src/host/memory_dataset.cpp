@@ -184,27 +184,6 @@ Decimal TextTable::number(Field f) const {
   throw DataError("'" + std::string(*cell) + "' is not a valid floating point value");
 }
 
-namespace {
-
-// Whether the text is ASCII without quote characters, eight bytes at a time.
-bool plain_text(const char* p, std::size_t n) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-  const auto equal = [](std::uint64_t w, std::uint64_t c) {
-    const std::uint64_t x = w ^ c;
-    return (x - ones) & ~x & highs;
-  };
-  std::uint64_t bad = 0;
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    bad |= (w & highs) | equal(w, ones * '"') | equal(w, ones * '\'');
-  }
-  for (; n > 0; ++p, --n) bad |= (*p & 0x80) | (*p == '"') | (*p == '\'');
-  return bad == 0;
-}
-
-}  // namespace
-
 bool TextTable::texts(const Field* fields, std::size_t count, std::string_view* out) const {
   if (cursor_ >= visible_rows()) {
     for (std::size_t i = 0; i < count; ++i) out[i] = {};
@@ -235,7 +214,7 @@ bool TextTable::texts(const Field* fields, std::size_t count, std::string_view* 
     out[i] = {base + begin, end - begin};
   }
   // The row's cells lie one after the other: one scan covers them all.
-  return plain_text(base, slots_ ? (ends[slots_ - 1] & ~kNull) : 0);
+  return is_plain_ascii({base, slots_ ? (ends[slots_ - 1] & ~kNull) : 0u});
 }
 
 std::optional<std::string> TextTable::param(std::string_view name) const {

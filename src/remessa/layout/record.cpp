@@ -275,13 +275,7 @@ Expr strip(Expr e) {
     const std::size_t start = out.size();
     e.eval(ctx, w, out);
     const std::string_view tail = std::string_view(out).substr(start);
-    bool plain = true;
-    for (char c : tail)
-      if (static_cast<unsigned char>(c) >= 0x80 || c == '"' || c == '\'') {
-        plain = false;
-        break;
-      }
-    if (plain) return;
+    if (is_plain_ascii(tail)) return;
     thread_local std::string scratch;
     scratch.assign(tail);
     out.resize(start);
@@ -485,29 +479,9 @@ std::uint64_t load8(const char* p) {
   std::memcpy(&w, p, 8);
   return w;
 }
-// High bit of each byte of w that equals c (exact for any bytes).
-std::uint64_t bytes_equal(std::uint64_t w, char c) {
-  const std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
-  return (x - kOnes) & ~x & kHighs;
-}
-
 // Plain text for a direct write: ASCII only, and without the quote characters that stripping
-// accents replaces when strip is set. Eight bytes at a time.
-bool plain(std::string_view v, bool strip) {
-  const char* p = v.data();
-  std::size_t n = v.size();
-  std::uint64_t high = 0, quotes = 0;
-  for (; n >= 8; p += 8, n -= 8) {
-    const std::uint64_t w = load8(p);
-    high |= w;
-    if (strip) quotes |= bytes_equal(w, '"') | bytes_equal(w, '\'');
-  }
-  for (; n > 0; ++p, --n) {
-    high |= static_cast<unsigned char>(*p);
-    if (strip && (*p == '"' || *p == '\'')) return false;
-  }
-  return (high & kHighs) == 0 && quotes == 0;
-}
+// accents replaces when strip is set.
+bool plain(std::string_view v, bool strip) { return strip ? is_plain_ascii(v) : is_ascii(v); }
 
 // Upper-cases a to z of ASCII text in place, eight bytes at a time.
 void upper_ascii(char* p, std::size_t n) {
