@@ -1,7 +1,11 @@
 #include "host/memory_dataset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -27,16 +31,26 @@ int ColumnIndex::find(std::string_view name) const {
 
 // ---- TextTable ----
 
+namespace {
+std::uint64_t new_layout() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+constexpr std::uint64_t slot_bit(std::size_t slot) { return slot < 64 ? std::uint64_t{1} << slot : 0; }
+}  // namespace
+
 TextTable::TextTable(std::string name, std::vector<std::string> declared, bool more_allowed)
     : name_(std::move(name)) {
   open_columns_ = declared.empty() || more_allowed;
   for (const auto& c : declared) columns_.add(c);
   slot_of_column_.assign(columns_.size(), -1);
+  layout_ = new_layout();
 }
 
 void TextTable::set_input_columns(const std::vector<std::string>& columns) {
   if (!row_start_.empty()) throw InputError(name_ + ": columns set after rows");
   texts_fields_.clear();
+  layout_ = new_layout();
   input_names_.clear();
   slot_of_column_.assign(columns_.size(), -1);
   slots_ = 0;
@@ -56,6 +70,7 @@ void TextTable::set_input_columns(const std::vector<std::string>& columns) {
 
 std::size_t TextTable::add_input_column(std::string_view c) {
   texts_fields_.clear();
+  layout_ = new_layout();
   int col = columns_.find(c);
   if (col < 0) {
     if (!open_columns_) throw InputError("unknown column " + std::string(c) + " in " + name_);
@@ -88,6 +103,7 @@ void TextTable::add_row(const std::vector<std::optional<std::string_view>>& valu
 
 void TextTable::begin_row() {
   row_start_.push_back(arena_.size());
+  plain_.push_back(0);
   building_cell_ = 0;
 }
 
@@ -98,6 +114,7 @@ void TextTable::cell(std::optional<std::string_view> value) {
   const std::uint64_t rel = arena_.size() - start;
   if (rel >= kNull) throw InputError(name_ + ": row too large");
   ends_.push_back(static_cast<std::uint32_t>(rel) | (value ? 0u : kNull));
+  if (!value || is_plain_ascii(*value)) plain_.back() |= slot_bit(building_cell_);
   ++building_cell_;
 }
 
@@ -128,21 +145,41 @@ void TextTable::add_split_row(std::string_view text, std::span<const std::uint32
   const std::size_t first_end = ends_.size();
   ends_.resize(first_end + slots_);
   std::uint32_t* ends = ends_.data() + first_end;
+  std::uint64_t plain = 0;
   std::size_t from = 0, written = 0, i = 0;
   for (; i <= cuts.size(); ++i) {
     const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
     const std::size_t len = to - from;
-    // Short cells are copied 16 bytes at a time while the text goes on that far.
+    // Short cells are copied 16 bytes at a time while the text goes on that far; the copy also
+    // tells whether the cell is plain (no byte from 0x80 up, no quote character).
     if (from + ((len + 15) & ~std::size_t{15}) <= text.size()) {
+#if defined(__SSE2__)
+      unsigned bad = 0;
+      for (std::size_t k = 0; k < len; k += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + k), c);
+        const __m128i q = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\'')));
+        const unsigned in_cell = len - k >= 16 ? 0xFFFFu : (1u << (len - k)) - 1;
+        bad |= static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(c, q))) & in_cell;
+      }
+      if (bad == 0) plain |= slot_bit(i);
+#else
       for (std::size_t k = 0; k < len; k += 16) std::memcpy(out + written + k, text.data() + from + k, 16);
+      if (is_plain_ascii(text.substr(from, len))) plain |= slot_bit(i);
+#endif
     } else {
       std::memcpy(out + written, text.data() + from, len);
+      if (is_plain_ascii(text.substr(from, len))) plain |= slot_bit(i);
     }
     written += len;
     ends[i] = static_cast<std::uint32_t>(written);
     from = to + 1;
   }
-  for (; i < slots_; ++i) ends[i] = static_cast<std::uint32_t>(written) | kNull;
+  for (; i < slots_; ++i) {
+    ends[i] = static_cast<std::uint32_t>(written) | kNull;
+    plain |= slot_bit(i);
+  }
+  plain_.push_back(plain);
   arena_.resize(start + written);
   building_cell_ = slots_;
 }
@@ -169,6 +206,21 @@ std::optional<std::string_view> TextTable::cell_of(Field f) const {
   const std::uint32_t end = ends[slot];
   const std::uint32_t begin = slot == 0 ? 0u : (ends[slot - 1] & ~kNull);
   return std::string_view(arena_.data() + row_start_[row] + begin, end - begin);
+}
+
+bool TextTable::row_cells(RowCells& out) const {
+  if (cursor_ >= visible_rows()) return false;
+  const std::size_t row = physical_row();
+  out.base = arena_.data() + row_start_[row];
+  out.ends = ends_.data() + row * slots_;
+  out.plain = plain_[row];
+  out.layout = layout_;
+  return true;
+}
+
+int TextTable::cell_slot(Field f) const {
+  const auto col = static_cast<std::size_t>(f.index);
+  return col < slot_of_column_.size() ? slot_of_column_[col] : -1;
 }
 
 bool TextTable::is_null(Field f) const { return !cell_of(f); }
@@ -213,8 +265,9 @@ bool TextTable::texts(const Field* fields, std::size_t count, std::string_view* 
     const std::uint32_t begin = slot == 0 ? 0u : (ends[slot - 1] & ~kNull);
     out[i] = {base + begin, end - begin};
   }
-  // The row's cells lie one after the other: one scan covers them all.
-  return is_plain_ascii({base, slots_ ? (ends[slots_ - 1] & ~kNull) : 0u});
+  // Every cell of the row plain, as found when the row was added.
+  const std::uint64_t all = slots_ >= 64 ? ~std::uint64_t{0} : slot_bit(slots_) - 1;
+  return slots_ <= 64 && (plain_[row] & all) == all;
 }
 
 std::optional<std::string> TextTable::param(std::string_view name) const {
@@ -257,12 +310,14 @@ void TextTable::close() {
 void TextTable::reserve(std::size_t text_bytes, std::size_t rows) {
   arena_.reserve(text_bytes);
   row_start_.reserve(rows);
+  plain_.reserve(rows);
   ends_.reserve(rows * std::max<std::size_t>(slots_, 1));
 }
 
 void TextTable::clear_rows() {
   arena_.clear();
   row_start_.clear();
+  plain_.clear();
   ends_.clear();
   building_cell_ = 0;
   filtered_ = false;
@@ -272,7 +327,7 @@ void TextTable::clear_rows() {
 
 std::size_t TextTable::memory_bytes() const {
   return arena_.capacity() + ends_.capacity() * sizeof(std::uint32_t) +
-         row_start_.capacity() * sizeof(std::uint64_t);
+         (row_start_.capacity() + plain_.capacity()) * sizeof(std::uint64_t);
 }
 
 // ---- RowTable ----

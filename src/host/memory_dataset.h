@@ -70,6 +70,8 @@ class TextTable final : public Dataset {
   bool is_null(Field f) const override;
   std::string_view text(Field f) const override;
   bool texts(const Field* fields, std::size_t count, std::string_view* out) const override;
+  bool row_cells(RowCells& row) const override;
+  int cell_slot(Field f) const override;
   Decimal number(Field f) const override;
   std::int64_t integer(Field f) const override { return number(f).round_half_even(0).units(); }
 
@@ -103,6 +105,11 @@ class TextTable final : public Dataset {
   std::string arena_;
   std::vector<std::uint64_t> row_start_;
   std::vector<std::uint32_t> ends_;
+  // Per row: bit s set when cell s (s < 64) is plain, ASCII without quote characters; found as
+  // the cells are added, where their bytes are touched anyway.
+  std::vector<std::uint64_t> plain_;
+  // Names the slot numbering (RowCells::layout); renewed whenever the input columns change.
+  std::uint64_t layout_ = 0;
   std::size_t building_cell_ = 0;
   std::map<std::string, std::string, std::less<>> params_;
   bool filtered_ = false;

@@ -87,6 +87,8 @@ class RowStream : public Dataset {
   bool texts(const Field* fields, std::size_t count, std::string_view* out) const override {
     return current_->texts(fields, count, out);
   }
+  bool row_cells(RowCells& row) const override { return current_->row_cells(row); }
+  int cell_slot(Field f) const override { return current_->cell_slot(f); }
   Decimal number(Field f) const override { return current_->number(f); }
   std::int64_t integer(Field f) const override { return current_->integer(f); }
 

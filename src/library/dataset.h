@@ -23,6 +23,25 @@ struct Field {
 // Number held by a value: decimals and integers as they are, texts parsed, null as 0.
 Decimal number_of_value(const Value& v);
 
+// The current row's cells as a dataset that keeps a row's texts one after the other holds them:
+// cell s runs from the end of cell s - 1 (from base for s = 0) to ends[s]; an end with kNull set
+// is a null cell (its text is empty). Bit s of plain (s < 64) is set when cell s is known to be
+// plain: ASCII without quote characters. layout names the dataset's slot numbering: slots
+// answered by cell_slot() hold for every row answered with the same layout.
+struct RowCells {
+  static constexpr std::uint32_t kNull = 0x80000000u;
+  const char* base = nullptr;
+  const std::uint32_t* ends = nullptr;
+  std::uint64_t plain = 0;
+  std::uint64_t layout = 0;
+
+  std::string_view cell(int slot) const {
+    if (slot < 0) return {};
+    const std::uint32_t begin = slot == 0 ? 0u : (ends[slot - 1] & ~kNull);
+    return {base + begin, (ends[slot] & ~kNull) - begin};
+  }
+};
+
 class Dataset {
  public:
   virtual ~Dataset() = default;
@@ -49,6 +68,11 @@ class Dataset {
   // Answers true when every text of the row is known to be plain: ASCII without quote
   // characters (false: not known).
   virtual bool texts(const Field* fields, std::size_t count, std::string_view* out) const;
+  // The current row's cells in place (RowCells); false when the dataset does not hold its rows
+  // so, or when there is no current row: then texts() and the reads above apply.
+  virtual bool row_cells(RowCells&) const { return false; }
+  // Slot of a field in the rows row_cells() answers; -1 for a field without cells (reads null).
+  virtual int cell_slot(Field) const { return -1; }
   virtual Value value(Field f) const;
   // Number read: text converted with '.' as the decimal separator; empty or null is 0;
   // a text that is no number raises DataError.

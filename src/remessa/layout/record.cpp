@@ -373,21 +373,47 @@ Record::Record(std::string name, int width, std::vector<FieldDef> fields)
 
 void Record::prepare() {
   plan_.clear();
+  constants_.clear();
   direct_columns_.clear();
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const FieldDef& f = fields_[i];
+    const Expr::Direct& d = f.content.direct();
     if (f.content.is_constant()) {
-      if (plan_.empty() || plan_.back().field >= 0) plan_.push_back({-1, -1, {}, {}, 0});
-      plan_.back().text += f.content.constant_text(f.width());
-    } else if (const int column = f.content.direct().column; column >= 0) {
-      const auto known = std::find(direct_columns_.begin(), direct_columns_.end(), column);
+      if (plan_.empty() || plan_.back().op != Op::constant)
+        plan_.push_back({.op = Op::constant, .at = static_cast<std::uint32_t>(constants_.size())});
+      const std::string text = f.content.constant_text(f.width());
+      constants_ += text;
+      plan_.back().size += static_cast<std::uint32_t>(text.size());
+    } else if (d.column >= 0 && (d.align == 0 || d.align == 'N' || d.align == 'A')) {
+      const auto known = std::find(direct_columns_.begin(), direct_columns_.end(), d.column);
       const auto cell = static_cast<int>(known - direct_columns_.begin());
-      if (known == direct_columns_.end()) direct_columns_.push_back(column);
-      plan_.push_back({static_cast<int>(i), cell, {}, f.content.direct(), f.width()});
+      if (known == direct_columns_.end()) direct_columns_.push_back(d.column);
+      const Op op = d.align == 0     ? (d.upper ? Op::copy_upper : Op::copy)
+                    : d.align == 'N' ? (d.upper ? Op::fill_n_upper : Op::fill_n)
+                                     : (d.upper ? Op::fill_a_upper : Op::fill_a);
+      plan_.push_back({.op = op,
+                       .strip = d.strip,
+                       .cell = cell,
+                       .field = static_cast<int>(i),
+                       .size = static_cast<std::uint32_t>(f.width()),
+                       .direct = d});
     } else {
-      plan_.push_back({static_cast<int>(i), -1, {}, {}, 0});
+      plan_.push_back({.op = Op::eval, .field = static_cast<int>(i)});
     }
   }
+  // A constant or a filled plain cell writes a known number of bytes; an evaluated field or a
+  // cell written as it is may write any number.
+  std::uint32_t fixed = 0;
+  for (std::size_t i = plan_.size(); i-- > 0;) {
+    Step& step = plan_[i];
+    step.fixed_after = fixed;
+    if (step.op == Op::eval || step.op == Op::copy || step.op == Op::copy_upper) {
+      fixed = 0;
+    } else {
+      fixed += step.size;
+    }
+  }
+  fixed_first_ = fixed;
 }
 
 void Record::check_tiles() const {
@@ -474,33 +500,30 @@ namespace {
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
-std::uint64_t load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
+// Room the record text always keeps past what is written: word-sized copies, fills and
+// upper-casing may run over the end of a field by up to this much (the next field overwrites it).
+constexpr std::size_t kSlack = 16;
+
 // Plain text for a direct write: ASCII only, and without the quote characters that stripping
 // accents replaces when strip is set.
 bool plain(std::string_view v, bool strip) { return strip ? is_plain_ascii(v) : is_ascii(v); }
 
-// Upper-cases a to z of ASCII text in place, eight bytes at a time.
-void upper_ascii(char* p, std::size_t n) {
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t w = load8(p);
+// Upper-cases a to z of the ASCII text p[0, n) in place, eight bytes at a time: the last word may
+// run into the slack after it (a carry only runs towards later bytes, so the text's own bytes
+// never see what lies past them).
+[[gnu::always_inline]] inline void upper_over(char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
     const std::uint64_t from_a = w + kOnes * (0x80 - 'a');      // high bit: byte >= 'a'
     const std::uint64_t after_z = w + kOnes * (0x80 - 'z' - 1);  // high bit: byte > 'z'
-    w ^= ((from_a ^ after_z) & kHighs) >> 2;
-    std::memcpy(p, &w, 8);
+    w ^= ((from_a ^ after_z) & ~w & kHighs) >> 2;
+    std::memcpy(p + i, &w, 8);
   }
-  for (; n > 0; ++p, --n) *p = ascii_upper(*p);
 }
 
-// Copies and fills in words of eight bytes: they may write up to kSlack bytes past the end, which
-// the record text always has room for (the next field overwrites them).
-constexpr std::size_t kSlack = 16;
-
 [[gnu::always_inline]] inline void copy_over(char* to, const char* from, std::size_t n) {
-  // The source is read exactly (it may end where its memory does).
+  // The source is read exactly (it may end where its memory does); the target takes whole words.
   if (n <= 8) {
     if (n >= 4) {
       std::uint32_t a, b;
@@ -525,65 +548,68 @@ constexpr std::size_t kSlack = 16;
   for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, &w, 8);
 }
 
-// The record's text while it is assembled. Expressions write into a text of their own (they
-// only ever look at what they appended) which is then copied in.
+// The record's text while it is assembled: a cursor into the output, which always has room for
+// the bytes of known size still to come (and the slack). Expressions write into a text of their
+// own (they only ever look at what they appended) which is then copied in.
 class RecordText {
  public:
-  explicit RecordText(std::string& out) : out_(out) { out_.clear(); }
-  // n bytes to write at the end (and kSlack more that may be overwritten).
-  [[gnu::always_inline]] char* room(std::size_t n) {
-    if (out_.size() < pos_ + n + kSlack) [[unlikely]]
-      out_.resize(std::max(pos_ + n + kSlack, out_.capacity()));
-    char* p = out_.data() + pos_;
-    pos_ += n;
+  // room: the bytes the record takes when every field fits its width (and the bytes before the
+  // first field of varying size).
+  RecordText(std::string& out, std::size_t room) : out_(out) {
+    // Grown by the few bytes missing only: growing the text writes zeros over what it gains.
+    if (out_.size() < room + kSlack) out_.resize(room + kSlack);
+    p_ = out_.data();
+  }
+  // Room for n more bytes and the given bytes of known size after them.
+  [[gnu::always_inline]] void ensure(std::size_t n, std::size_t after) {
+    const std::size_t pos = static_cast<std::size_t>(p_ - out_.data());
+    if (out_.size() < pos + n + after + kSlack) [[unlikely]] {
+      out_.resize(pos + n + after + kSlack);
+      p_ = out_.data() + pos;
+    }
+  }
+  // The place of the next n bytes (room made for them before).
+  [[gnu::always_inline]] char* take(std::size_t n) {
+    char* p = p_;
+    p_ += n;
     return p;
   }
-  void append(const std::string& s) { copy_over(room(s.size()), s.data(), s.size()); }
-  void finish() { out_.resize(pos_); }
+  void append(std::string_view s, std::size_t after) {
+    ensure(s.size(), after);
+    copy_over(take(s.size()), s.data(), s.size());
+  }
+  void finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
 
  private:
   std::string& out_;
-  std::size_t pos_ = 0;
+  char* p_;
 };
 
 // Blanks and control characters off both ends, as trim() does; most cells have none.
-std::string_view trimmed_cell(std::string_view v) {
+[[gnu::always_inline]] inline std::string_view trimmed_cell(std::string_view v) {
   if (v.empty() || (static_cast<unsigned char>(v.front()) > ' ' && static_cast<unsigned char>(v.back()) > ' '))
     return v;
   return trim(v);
 }
 
-// Writes a direct column read of plain text exactly as the expression's eval would; false, with
-// nothing written, for any other text. known_plain: the row's texts are all plain.
-bool write_direct(const Expr::Direct& d, int width, std::string_view v, bool known_plain, RecordText& text) {
-  if (!known_plain && !plain(v, d.strip)) return false;
-  char* p;
-  std::size_t n;
-  if (d.align == 0) {
-    n = v.size();
-    p = text.room(n);
-    copy_over(p, v.data(), n);
+// A plain cell filled to n bytes: zeros in front (N) or blanks after (A), cut to n.
+template <char Align>
+[[gnu::always_inline]] inline void fill_cell(char* p, std::string_view v, std::size_t n) {
+  const std::string_view t = trimmed_cell(v);
+  if (t.size() >= n) {
+    copy_over(p, t.data(), n);
+  } else if constexpr (Align == 'N') {
+    fill_over(p, '0', n - t.size());
+    copy_over(p + (n - t.size()), t.data(), t.size());
   } else {
-    const std::string_view t = trimmed_cell(v);
-    n = width > 0 ? static_cast<std::size_t>(width) : 0;
-    p = text.room(n);
-    if (t.size() >= n) {
-      copy_over(p, t.data(), n);
-    } else if (d.align == 'N') {
-      fill_over(p, '0', n - t.size());
-      copy_over(p + (n - t.size()), t.data(), t.size());
-    } else {
-      copy_over(p, t.data(), t.size());
-      fill_over(p + t.size(), ' ', n - t.size());
-    }
+    copy_over(p, t.data(), t.size());
+    fill_over(p + t.size(), ' ', n - t.size());
   }
-  if (d.upper) upper_ascii(p, n);
-  return true;
 }
 
 // Any other text, as the expression's eval writes it (fill and cut by characters, then the
 // upper-casing, then the accents), without going through its calls.
-void write_direct_text(const Expr::Direct& d, int width, std::string_view v, RecordText& text) {
+void write_direct_text(const Expr::Direct& d, int width, std::string_view v, RecordText& text, std::size_t after) {
   thread_local std::string formatted, stripped;
   formatted.clear();
   if (d.align == 0) {
@@ -591,13 +617,14 @@ void write_direct_text(const Expr::Direct& d, int width, std::string_view v, Rec
   } else {
     append_field(formatted, v, d.align, width);
   }
-  if (d.upper) upper_from(formatted, 0);
+  if (d.upper)
+    for (char& c : formatted) c = ascii_upper(c);
   if (d.strip && !plain(formatted, true)) {
     stripped.clear();
     append_strip_accents(stripped, formatted);
-    text.append(stripped);
+    text.append(stripped, after);
   } else {
-    text.append(formatted);
+    text.append(formatted, after);
   }
 }
 
@@ -605,34 +632,112 @@ constexpr std::size_t kCellsOnStack = 64;
 
 }  // namespace
 
+bool Context::row_cells(const std::vector<int>& column_ids, RowCells& row, const int*& slots) const {
+  if (!rows.row_cells(row)) return false;
+  if (slots_of_ != &column_ids || slots_layout_ != row.layout) {
+    slots_of_ = nullptr;
+    slots_.resize(column_ids.size());
+    for (std::size_t i = 0; i < column_ids.size(); ++i) {
+      const auto id = static_cast<std::size_t>(column_ids[i]);
+      if (id >= handles_.size()) handles_.resize(column_count(), Field{-2});
+      if (handles_[id].index == -2) {
+        // A missing column is not remembered: the field's own read raises its error.
+        const Field f = rows.find_field(column_name(static_cast<int>(id)));
+        if (!f) return false;
+        handles_[id] = f;
+      }
+      slots_[i] = rows.cell_slot(handles_[id]);
+    }
+    slots_of_ = &column_ids;
+    slots_layout_ = row.layout;
+  }
+  slots = slots_.data();
+  return true;
+}
+
 void Record::build(Context& ctx, std::string& out) const {
   if (record_observer) (*record_observer)(*this);
-  std::string_view on_stack[kCellsOnStack];
+  // The cells of the direct reads: in place in the dataset's row, or else read into an array.
+  RowCells row;
+  const int* slots = nullptr;
+  bool in_place = false, direct = false, all_plain = false;
+  std::string_view* cells = nullptr;
   std::vector<std::string_view> on_heap;
-  std::string_view* cells = on_stack;
-  if (direct_columns_.size() > kCellsOnStack) {
-    on_heap.resize(direct_columns_.size());
-    cells = on_heap.data();
+  alignas(std::string_view) unsigned char on_stack[kCellsOnStack * sizeof(std::string_view)];
+  if (!direct_columns_.empty()) {
+    in_place = direct = ctx.row_cells(direct_columns_, row, slots);
+    if (!in_place) {
+      if (direct_columns_.size() > kCellsOnStack) {
+        on_heap.resize(direct_columns_.size());
+        cells = on_heap.data();
+      } else {
+        cells = reinterpret_cast<std::string_view*>(on_stack);
+      }
+      direct = ctx.read_cells(direct_columns_, cells, all_plain);
+    }
   }
-  bool known_plain = false;
-  const bool direct = !direct_columns_.empty() && ctx.read_cells(direct_columns_, cells, known_plain);
-  RecordText text(out);
-  for (const auto& step : plan_) {
-    if (step.field < 0) {
-      copy_over(text.room(step.text.size()), step.text.data(), step.text.size());
-      continue;
+  RecordText text(out, std::max<std::size_t>(static_cast<std::size_t>(width_), fixed_first_));
+  for (const Step& step : plan_) {
+    std::string_view v;
+    bool known_plain = all_plain;
+    switch (step.op) {
+      case Op::constant:
+        copy_over(text.take(step.size), constants_.data() + step.at, step.size);
+        continue;
+      case Op::eval:
+        break;
+      default:
+        if (!direct) break;
+        if (in_place) {
+          const int slot = slots[step.cell];
+          v = row.cell(slot);
+          known_plain = slot >= 0 && slot < 64 && ((row.plain >> slot) & 1);
+        } else {
+          v = cells[step.cell];
+        }
+        if (!known_plain && !plain(v, step.strip)) [[unlikely]] {
+          write_direct_text(step.direct, static_cast<int>(step.size), v, text, step.fixed_after);
+          continue;
+        }
+        switch (step.op) {
+          case Op::copy:
+          case Op::copy_upper: {
+            text.ensure(v.size(), step.fixed_after);
+            char* p = text.take(v.size());
+            copy_over(p, v.data(), v.size());
+            if (step.op == Op::copy_upper) upper_over(p, v.size());
+            break;
+          }
+          case Op::fill_n:
+            fill_cell<'N'>(text.take(step.size), v, step.size);
+            break;
+          case Op::fill_n_upper: {
+            char* p = text.take(step.size);
+            fill_cell<'N'>(p, v, step.size);
+            upper_over(p, step.size);
+            break;
+          }
+          case Op::fill_a:
+            fill_cell<'A'>(text.take(step.size), v, step.size);
+            break;
+          case Op::fill_a_upper: {
+            char* p = text.take(step.size);
+            fill_cell<'A'>(p, v, step.size);
+            upper_over(p, step.size);
+            break;
+          }
+          default:
+            break;
+        }
+        continue;
     }
-    if (direct && step.cell >= 0) {
-      const std::string_view cell = cells[static_cast<std::size_t>(step.cell)];
-      if (!write_direct(step.direct, step.width, cell, known_plain, text))
-        write_direct_text(step.direct, step.width, cell, text);
-      continue;
-    }
+    // Evaluated by the field's expression (also a direct read whose row could not be read at once:
+    // the expression's own read raises the dataset's error).
     const FieldDef& f = fields_[static_cast<std::size_t>(step.field)];
     thread_local std::string field_text;
     field_text.clear();
     f.content.eval(ctx, f.width(), field_text);
-    text.append(field_text);
+    text.append(field_text, step.fixed_after);
   }
   text.finish();
 }

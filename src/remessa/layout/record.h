@@ -123,6 +123,10 @@ struct Context {
   // dataset's error at the field that reads it.
   // plain: every text read is ASCII without quote characters (false: not known).
   bool read_cells(const std::vector<int>& column_ids, std::string_view* out, bool& plain) const;
+  // The current row's cells in place (Dataset::row_cells) and the slot of each of these
+  // columns in it; false when the dataset does not hand out its rows so or a column is missing
+  // (then read_cells applies).
+  bool row_cells(const std::vector<int>& column_ids, RowCells& row, const int*& slots) const;
 
  private:
   // Handle of a column, resolved on first use and kept for the run; raises the dataset's
@@ -136,6 +140,9 @@ struct Context {
   mutable std::vector<Field> handles_;  // index -2: not resolved yet
   mutable std::vector<Field> batch_;
   mutable const std::vector<int>* batch_of_ = nullptr;  // the column list batch_ was resolved for
+  mutable std::vector<int> slots_;
+  mutable const std::vector<int>* slots_of_ = nullptr;  // the column list slots_ was resolved for
+  mutable std::uint64_t slots_layout_ = 0;              // ... and the dataset's slot numbering
 };
 
 // Column reference by its database name.
@@ -205,15 +212,33 @@ class Record {
   int width_;
   std::vector<FieldDef> fields_;
   // Assembly plan: runs of constant fields joined into one text, direct column reads, other
-  // fields evaluated.
+  // fields evaluated. Each step is one operation chosen here, so that writing a row tests
+  // nothing but the text it writes.
+  enum class Op : unsigned char {
+    constant,      // constants_[at, at + size)
+    eval,          // fields_[field] through its expression
+    copy,          // direct read written as it is
+    copy_upper,
+    fill_n,        // trimmed, zeros in front, cut to the width
+    fill_n_upper,
+    fill_a,        // trimmed, blanks after, cut to the width
+    fill_a_upper,
+  };
   struct Step {
-    int field;  // index into fields_, -1 for a constant run
-    int cell;   // direct read: index into direct_columns_ (and the row's cells), else -1
-    std::string text;
+    Op op;
+    bool strip = false;   // direct read: accents stripped (quote characters are not plain)
+    int cell = -1;        // direct read: index into direct_columns_ (and the row's cells)
+    int field = -1;       // index into fields_ (direct reads and evaluated fields)
+    std::uint32_t at = 0;    // constant: where its text starts in constants_
+    std::uint32_t size = 0;  // constant: its bytes; direct fill: the width
+    // Bytes the steps after this one write before the next step whose size varies: the room a
+    // step of varying size leaves behind it.
+    std::uint32_t fixed_after = 0;
     Expr::Direct direct;  // direct read: how the cell is written
-    int width = 0;
   };
   std::vector<Step> plan_;
+  std::string constants_;
+  std::uint32_t fixed_first_ = 0;  // bytes of the steps before the first of varying size
   std::vector<int> direct_columns_;
 };
 
