@@ -52,6 +52,7 @@ void TextTable::set_input_columns(const std::vector<std::string>& columns) {
   texts_fields_.clear();
   layout_ = new_layout();
   input_names_.clear();
+  moved();
   slot_of_column_.assign(columns_.size(), -1);
   slots_ = 0;
   for (const auto& c : columns) {
@@ -71,6 +72,7 @@ void TextTable::set_input_columns(const std::vector<std::string>& columns) {
 std::size_t TextTable::add_input_column(std::string_view c) {
   texts_fields_.clear();
   layout_ = new_layout();
+  moved();
   int col = columns_.find(c);
   if (col < 0) {
     if (!open_columns_) throw InputError("unknown column " + std::string(c) + " in " + name_);
@@ -102,6 +104,7 @@ void TextTable::add_row(const std::vector<std::optional<std::string_view>>& valu
 }
 
 void TextTable::begin_row() {
+  moved();
   row_start_.push_back(arena_.size());
   plain_.push_back(0);
   building_cell_ = 0;
@@ -109,6 +112,7 @@ void TextTable::begin_row() {
 
 void TextTable::cell(std::optional<std::string_view> value) {
   if (building_cell_ >= slots_) throw InputError(name_ + ": row has more cells than columns");
+  moved();
   const std::uint64_t start = row_start_.back();
   if (value) arena_.append(*value);
   const std::uint64_t rel = arena_.size() - start;
@@ -138,6 +142,7 @@ void TextTable::add_split_row(std::string_view text, std::span<const std::uint32
   }
   const std::size_t start = arena_.size();
   row_start_.push_back(start);
+  moved();
   // Room for the whole text (the cells take it without the separators) and for the last copy's
   // whole 16 bytes.
   arena_.resize(start + text.size() + 16);
@@ -184,36 +189,34 @@ void TextTable::add_split_row(std::string_view text, std::span<const std::uint32
   building_cell_ = slots_;
 }
 
-void TextTable::first() { cursor_ = 0; }
+void TextTable::first() {
+  cursor_ = 0;
+  moved();
+}
 void TextTable::next() {
   if (!eof()) ++cursor_;
+  moved();
 }
 bool TextTable::eof() const { return cursor_ >= row_count(); }
 bool TextTable::is_empty() const { return row_count() == 0; }
 
 Field TextTable::find_field(std::string_view column) const { return Field{columns_.find(column)}; }
 
-// The reads below run for every field of every record: one bounds check per step, no copies.
-// A negative index wraps to a large one and fails the first check.
-std::optional<std::string_view> TextTable::cell_of(Field f) const {
-  const auto col = static_cast<std::size_t>(f.index);
-  if (col >= slot_of_column_.size()) return std::nullopt;
-  const int slot = slot_of_column_[col];
-  if (slot < 0 || cursor_ >= visible_rows()) return std::nullopt;
+// The current row is found once per row: the reads keep its place until the cursor or the rows change.
+bool TextTable::find_current() const {
+  if (cursor_ >= visible_rows()) return false;
   const std::size_t row = physical_row();
-  const std::uint32_t* ends = ends_.data() + row * slots_;
-  if (ends[slot] & kNull) return std::nullopt;
-  const std::uint32_t end = ends[slot];
-  const std::uint32_t begin = slot == 0 ? 0u : (ends[slot - 1] & ~kNull);
-  return std::string_view(arena_.data() + row_start_[row] + begin, end - begin);
+  current_.base = arena_.data() + row_start_[row];
+  current_.ends = ends_.data() + row * slots_;
+  current_.plain = plain_[row];
+  return true;
 }
 
 bool TextTable::row_cells(RowCells& out) const {
-  if (cursor_ >= visible_rows()) return false;
-  const std::size_t row = physical_row();
-  out.base = arena_.data() + row_start_[row];
-  out.ends = ends_.data() + row * slots_;
-  out.plain = plain_[row];
+  if (!current_.ends && !find_current()) return false;
+  out.base = current_.base;
+  out.ends = current_.ends;
+  out.plain = current_.plain;
   out.layout = layout_;
   return true;
 }
@@ -281,6 +284,7 @@ void TextTable::set_param(std::string_view name, std::string value) {
 }
 
 void TextTable::open() {
+  moved();
   filtered_ = false;
   visible_.clear();
   std::vector<std::pair<Field, std::string>> filters;
@@ -291,6 +295,7 @@ void TextTable::open() {
   if (!filters.empty()) {
     for (std::size_t r = 0; r < row_start_.size(); ++r) {
       cursor_ = r;
+      moved();
       bool ok = true;
       for (const auto& [f, v] : filters)
         if (text(f) != v) ok = false;
@@ -299,15 +304,18 @@ void TextTable::open() {
     filtered_ = true;
   }
   cursor_ = 0;
+  moved();
 }
 
 void TextTable::close() {
+  moved();
   filtered_ = false;
   visible_.clear();
   cursor_ = 0;
 }
 
 void TextTable::reserve(std::size_t text_bytes, std::size_t rows) {
+  moved();
   arena_.reserve(text_bytes);
   row_start_.reserve(rows);
   plain_.reserve(rows);
@@ -315,6 +323,7 @@ void TextTable::reserve(std::size_t text_bytes, std::size_t rows) {
 }
 
 void TextTable::clear_rows() {
+  moved();
   arena_.clear();
   row_start_.clear();
   plain_.clear();

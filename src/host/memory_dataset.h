@@ -93,7 +93,18 @@ class TextTable final : public Dataset {
   static constexpr std::uint32_t kNull = 0x80000000u;
   std::size_t visible_rows() const { return filtered_ ? visible_.size() : row_start_.size(); }
   // The current row's cell of a column; nullopt when null, absent or past the end.
-  std::optional<std::string_view> cell_of(Field f) const;
+  std::optional<std::string_view> cell_of(Field f) const {
+    // Every field read of every record comes here: one bounds check per step, no copies. A
+    // negative index wraps to a large one and fails the first check.
+    const auto col = static_cast<std::size_t>(f.index);
+    if (col >= slot_of_column_.size()) return std::nullopt;
+    const int slot = slot_of_column_[col];
+    if (slot < 0 || (!current_.ends && !find_current())) return std::nullopt;
+    const std::uint32_t* ends = current_.ends;
+    if (ends[slot] & kNull) return std::nullopt;
+    const std::uint32_t begin = slot == 0 ? 0u : (ends[slot - 1] & ~kNull);
+    return std::string_view(current_.base + begin, ends[slot] - begin);
+  }
   std::size_t physical_row() const { return filtered_ ? visible_[cursor_] : cursor_; }
 
   std::string name_;
@@ -110,6 +121,23 @@ class TextTable final : public Dataset {
   std::vector<std::uint64_t> plain_;
   // Names the slot numbering (RowCells::layout); renewed whenever the input columns change.
   std::uint64_t layout_ = 0;
+  // The current row's cells, found on the first read after the cursor or the rows changed
+  // (null: to be found again).
+  // A copy of the table finds its own.
+  struct CurrentRow {
+    const char* base = nullptr;
+    const std::uint32_t* ends = nullptr;
+    std::uint64_t plain = 0;
+    CurrentRow() = default;
+    CurrentRow(const CurrentRow&) {}
+    CurrentRow& operator=(const CurrentRow&) {
+      ends = nullptr;
+      return *this;
+    }
+  };
+  mutable CurrentRow current_;
+  void moved() { current_.ends = nullptr; }
+  bool find_current() const;
   std::size_t building_cell_ = 0;
   std::map<std::string, std::string, std::less<>> params_;
   bool filtered_ = false;

@@ -2,6 +2,7 @@
 // other text goes through the field's expression. Both must give the same bytes for any cell.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,37 @@ std::vector<std::pair<std::string, Expr>> shapes() {
   };
 }
 
+// Ways a row reaches the table: cell by cell, or split from a line (the reader's way, which
+// finds the plain cells while it copies them, 16 bytes at a time or byte by byte at the line's
+// end); the cell in the middle of the row or last.
+enum class Added { by_cell, split_middle, split_last };
+
+void add_row(host::TextTable& rows, Added how, std::string_view other, std::optional<std::string_view> cell) {
+  if (how == Added::by_cell) {
+    rows.set_input_columns({"OTHER", "CELL", "LAST"});
+    rows.add_row(Cells{other, cell, other});
+    return;
+  }
+  // A null cell is one the line does not reach: the last column.
+  const bool last = how == Added::split_last || !cell;
+  rows.set_input_columns(last ? std::vector<std::string>{"OTHER", "LAST", "CELL"}
+                              : std::vector<std::string>{"OTHER", "CELL", "LAST"});
+  std::string line(other);
+  std::vector<std::uint32_t> cuts{static_cast<std::uint32_t>(line.size())};
+  if (last) {
+    line += "|" + std::string(other);
+    if (cell) {
+      cuts.push_back(static_cast<std::uint32_t>(line.size()));
+      line += "|" + std::string(*cell);
+    }
+  } else {
+    line += "|" + std::string(*cell);
+    cuts.push_back(static_cast<std::uint32_t>(line.size()));
+    line += "|" + std::string(other);
+  }
+  rows.add_split_row(line, cuts);
+}
+
 TEST(RecordAssembly, DirectReadsWriteWhatTheExpressionWrites) {
   for (const int width : {1, 4, 10, 25}) {
     for (const auto& [shape, e] : shapes()) {
@@ -61,25 +93,91 @@ TEST(RecordAssembly, DirectReadsWriteWhatTheExpressionWrites) {
       const Record r("assembly " + shape, width + 4,
                      {{1, 2, lit("<<")}, {3, 2 + width, e}, {3 + width, 4 + width, lit(">>")}});
       for (const auto& cell : kCells) {
-        SCOPED_TRACE(shape + " width " + std::to_string(width) + " cell '" + std::string(cell.value_or("(null)")) + "'");
-        // The row holds the cell twice more in other columns, plain or not, so that the row's
-        // plain flag is not the cell's own.
-        for (const std::string_view other : {"plain", "não"}) {
-          host::TextTable rows("rows");
-          rows.set_input_columns({"OTHER", "CELL", "LAST"});
-          rows.add_row(Cells{other, cell, other});
-          rows.first();
-          Context ctx(rows);
-          std::string built;
-          r.build(ctx, built);
-          std::string expected = "<<";
-          e.eval(ctx, width, expected);
-          expected += ">>";
-          EXPECT_EQ(built, expected);
+        // The row holds other cells, plain or not, short or long, so that no flag of theirs
+        // passes for the cell's own.
+        for (const std::string_view other : {"plain", "não", "a plain text of more than 16 bytes"}) {
+          for (const Added how : {Added::by_cell, Added::split_middle, Added::split_last}) {
+            SCOPED_TRACE(shape + " width " + std::to_string(width) + " cell '" +
+                         std::string(cell.value_or("(null)")) + "' other '" + std::string(other) + "' added " +
+                         std::to_string(static_cast<int>(how)));
+            host::TextTable rows("rows");
+            add_row(rows, how, other, cell);
+            rows.first();
+            Context ctx(rows);
+            std::string built;
+            r.build(ctx, built);
+            std::string expected = "<<";
+            e.eval(ctx, width, expected);
+            expected += ">>";
+            EXPECT_EQ(built, expected);
+          }
         }
       }
     }
   }
+}
+
+TEST(RecordAssembly, CellsBeyondTheSixtyFourthColumnAreCheckedOneByOne) {
+  // A row knows the plainness of its first 64 cells only; the others are looked at when read.
+  std::vector<std::string> columns;
+  for (int i = 0; i < 70; ++i) columns.push_back("C" + std::to_string(i));
+  const Record r("assembly wide", 60,
+                 {{1, 20, strip(A(up(col("C66"))))}, {21, 40, A(up(col("C3"))) }, {41, 60, N(col("C69"))}});
+  for (const auto& cell : kCells) {
+    SCOPED_TRACE(std::string(cell.value_or("(null)")));
+    host::TextTable rows("rows");
+    rows.set_input_columns(columns);
+    Cells cells(70, "plain");
+    cells[66] = cells[3] = cells[69] = cell;
+    rows.add_row(cells);
+    rows.first();
+    Context ctx(rows);
+    std::string built, expected;
+    r.build(ctx, built);
+    for (const auto& f : r.fields()) f.content.eval(ctx, f.width(), expected);
+    EXPECT_EQ(built, expected);
+  }
+}
+
+TEST(RecordAssembly, ColumnsInAnotherOrderAreFoundAgain) {
+  // The same table filled again with its columns in another order (as the blocks of a stream
+  // are): the cells are looked for at their new places.
+  const Record r("assembly order", 20, {{1, 10, A(col("NAME"))}, {11, 20, N(col("CODE"))}});
+  host::TextTable rows("rows", {"NAME", "CODE"});
+  Context ctx(rows);
+  std::string built;
+  rows.set_input_columns({"NAME", "CODE"});
+  rows.add_row(Cells{"ana", "1"});
+  rows.first();
+  r.build(ctx, built);
+  EXPECT_EQ(built, "ana       0000000001");
+  rows.clear_rows();
+  rows.set_input_columns({"CODE", "NAME"});
+  rows.add_row(Cells{"22", "bia"});
+  rows.first();
+  r.build(ctx, built);
+  EXPECT_EQ(built, "bia       0000000022");
+}
+
+TEST(RecordAssembly, OverlongTextShiftsTheRestOfTheRecord) {
+  // Fill-only formats never cut: a longer text pushes the fields after it along, even far past
+  // the record's width.
+  const std::string long_text(300, 'x');
+  const Record r("assembly overflow", 12,
+                 {{1, 2, lit("<<")}, {3, 6, pad_right(col("TEXT"))}, {7, 8, col("AS_IS")}, {9, 10, N(col("CODE"))},
+                  {11, 12, lit(">>")}});
+  host::TextTable rows("rows");
+  rows.set_input_columns({"TEXT", "AS_IS", "CODE"});
+  rows.add_row(Cells{long_text, "abcdef", "7"});
+  rows.add_row(Cells{"ab", "", "7"});
+  rows.first();
+  Context ctx(rows);
+  std::string built;
+  r.build(ctx, built);
+  EXPECT_EQ(built, "<<" + long_text + "abcdef07>>");
+  rows.next();
+  r.build(ctx, built);
+  EXPECT_EQ(built, "<<ab  07>>");
 }
 
 TEST(RecordAssembly, RecordsOverManyRowsMatchFieldByFieldEvaluation) {
@@ -134,6 +232,37 @@ TEST(RecordAssembly, MissingColumnRaisesAtTheFieldThatReadsIt) {
   } catch (const DataError& e) {
     EXPECT_STREQ(e.what(), "rows: Field 'NOT_THERE' not found");
   }
+}
+
+TEST(RecordAssembly, ReadsFollowTheRowsAddedCopiedAndFiltered) {
+  // Reads keep the current row's place between moves: rows added after the walk began, a copy
+  // of the table and a filter must not leave them reading a stale row.
+  host::TextTable rows("rows");
+  rows.set_input_columns({"BANK", "CODE"});
+  rows.add_row(Cells{"237", "a"});
+  rows.first();
+  const Field code = rows.field("CODE");
+  EXPECT_EQ(rows.text(code), "a");
+  for (int i = 0; i < 1000; ++i) rows.add_row(Cells{i % 2 ? "341" : "237", "row " + std::to_string(i)});
+  EXPECT_EQ(rows.text(code), "a");  // the table's memory has moved since
+  rows.next();
+  EXPECT_EQ(rows.text(code), "row 0");
+  {
+    host::TextTable copy = rows;
+    rows.clear_rows();
+    EXPECT_EQ(copy.text(code), "row 0");
+    EXPECT_TRUE(rows.is_null(code));
+  }
+  rows.add_row(Cells{"341", "x"});
+  rows.add_row(Cells{"237", "y"});
+  rows.first();
+  EXPECT_EQ(rows.text(code), "x");
+  rows.set_param("BANK", "237");
+  rows.open();
+  EXPECT_EQ(rows.text(code), "y");
+  rows.next();
+  EXPECT_TRUE(rows.eof());
+  EXPECT_TRUE(rows.is_null(code));
 }
 
 TEST(RecordAssembly, TextsOfAFilteredTableFollowTheVisibleRows) {

@@ -1,6 +1,7 @@
 #include "remessa/layout/record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -414,6 +415,9 @@ void Record::prepare() {
     }
   }
   fixed_first_ = fixed;
+  constants_.append(16, ' ');  // read in blocks of 16 (see build)
+  static std::atomic<std::uint64_t> plans{0};
+  plan_id_ = ++plans;
 }
 
 void Record::check_tiles() const {
@@ -522,25 +526,28 @@ bool plain(std::string_view v, bool strip) { return strip ? is_plain_ascii(v) : 
   }
 }
 
+[[gnu::always_inline]] inline void copy16(char* to, const char* from) { std::memcpy(to, from, 16); }
+[[gnu::always_inline]] inline void copy8(char* to, const char* from) { std::memcpy(to, from, 8); }
+
 [[gnu::always_inline]] inline void copy_over(char* to, const char* from, std::size_t n) {
   // The source is read exactly (it may end where its memory does); the target takes whole words.
-  if (n <= 8) {
-    if (n >= 4) {
-      std::uint32_t a, b;
-      std::memcpy(&a, from, 4);
-      std::memcpy(&b, from + n - 4, 4);
-      std::memcpy(to, &a, 4);
-      std::memcpy(to + n - 4, &b, 4);
-    } else if (n > 0) {
-      to[0] = from[0];
-      to[n / 2] = from[n / 2];
-      to[n - 1] = from[n - 1];
-    }
-    return;
+  if (n >= 16) {
+    for (std::size_t i = 0; i + 16 < n; i += 16) copy16(to + i, from + i);
+    copy16(to + n - 16, from + n - 16);
+  } else if (n >= 8) {
+    copy8(to, from);
+    copy8(to + n - 8, from + n - 8);
+  } else if (n >= 4) {
+    std::uint32_t x, y;
+    std::memcpy(&x, from, 4);
+    std::memcpy(&y, from + n - 4, 4);
+    std::memcpy(to, &x, 4);
+    std::memcpy(to + n - 4, &y, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
   }
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8);
-  if (i < n) std::memcpy(to + n - 8, from + n - 8, 8);
 }
 
 [[gnu::always_inline]] inline void fill_over(char* to, char c, std::size_t n) {
@@ -574,7 +581,7 @@ class RecordText {
     p_ += n;
     return p;
   }
-  void append(std::string_view s, std::size_t after) {
+  [[gnu::always_inline]] void append(std::string_view s, std::size_t after) {
     ensure(s.size(), after);
     copy_over(take(s.size()), s.data(), s.size());
   }
@@ -632,107 +639,144 @@ constexpr std::size_t kCellsOnStack = 64;
 
 }  // namespace
 
-bool Context::row_cells(const std::vector<int>& column_ids, RowCells& row, const int*& slots) const {
+bool Context::row_cells(std::uint64_t plan, const std::vector<int>& column_ids, RowCells& row,
+                        const CellSlot*& slots) const {
   if (!rows.row_cells(row)) return false;
-  if (slots_of_ != &column_ids || slots_layout_ != row.layout) {
-    slots_of_ = nullptr;
-    slots_.resize(column_ids.size());
-    for (std::size_t i = 0; i < column_ids.size(); ++i) {
-      const auto id = static_cast<std::size_t>(column_ids[i]);
-      if (id >= handles_.size()) handles_.resize(column_count(), Field{-2});
-      if (handles_[id].index == -2) {
-        // A missing column is not remembered: the field's own read raises its error.
-        const Field f = rows.find_field(column_name(static_cast<int>(id)));
-        if (!f) return false;
-        handles_[id] = f;
-      }
-      slots_[i] = rows.cell_slot(handles_[id]);
-    }
-    slots_of_ = &column_ids;
-    slots_layout_ = row.layout;
+  PlanSlots* found = nullptr;
+  for (PlanSlots& p : plan_slots_)
+    if (p.plan == plan) found = &p;
+  if (found && found->layout == row.layout) {
+    slots = found->slots.data();
+    return true;
   }
-  slots = slots_.data();
+  std::vector<CellSlot> resolved(column_ids.size());
+  for (std::size_t i = 0; i < column_ids.size(); ++i) {
+    const auto id = static_cast<std::size_t>(column_ids[i]);
+    if (id >= handles_.size()) handles_.resize(column_count(), Field{-2});
+    if (handles_[id].index == -2) {
+      // A missing column is not remembered: the field's own read raises its error.
+      const Field f = rows.find_field(column_name(static_cast<int>(id)));
+      if (!f) return false;
+      handles_[id] = f;
+    }
+    const int slot = rows.cell_slot(handles_[id]);
+    resolved[i] = {slot, slot >= 0 && slot < 64 ? std::uint64_t{1} << slot : 0};
+  }
+  if (!found) found = &plan_slots_.emplace_back();
+  found->plan = plan;
+  found->layout = row.layout;
+  found->slots = std::move(resolved);
+  slots = found->slots.data();
   return true;
 }
 
+namespace {
+
+// Where the direct reads of a record find their cells for the current row.
+struct RowReads {
+  bool direct = false;     // the cells could be read (else the fields' expressions read them)
+  bool in_place = false;   // in the dataset's row (row, slots), else in cells
+  bool all_plain = false;  // cells: every one plain
+  RowCells row;
+  const Context::CellSlot* slots = nullptr;
+  std::string_view* cells = nullptr;
+};
+
+enum class Read { plain, written, evaluate };
+
+// The cell of a direct read: plain (to be written by the step), or else written here as the
+// expression would write it, or to be evaluated by the expression.
+template <class Step>
+[[gnu::always_inline]] inline Read read_cell(const RowReads& r, const Step& step, std::string_view& v,
+                                             RecordText& text) {
+  if (!r.direct) [[unlikely]]
+    return Read::evaluate;
+  bool known_plain;
+  if (r.in_place) {
+    const Context::CellSlot& c = r.slots[step.cell];
+    v = r.row.cell(c.slot);
+    known_plain = (r.row.plain & c.bit) != 0;
+  } else {
+    v = r.cells[step.cell];
+    known_plain = r.all_plain;
+  }
+  if (known_plain || plain(v, step.strip)) [[likely]]
+    return Read::plain;
+  write_direct_text(step.direct, static_cast<int>(step.size), v, text, step.fixed_after);
+  return Read::written;
+}
+
+}  // namespace
+
 void Record::build(Context& ctx, std::string& out) const {
   if (record_observer) (*record_observer)(*this);
-  // The cells of the direct reads: in place in the dataset's row, or else read into an array.
-  RowCells row;
-  const int* slots = nullptr;
-  bool in_place = false, direct = false, all_plain = false;
-  std::string_view* cells = nullptr;
+  RowReads r;
   std::vector<std::string_view> on_heap;
   alignas(std::string_view) unsigned char on_stack[kCellsOnStack * sizeof(std::string_view)];
   if (!direct_columns_.empty()) {
-    in_place = direct = ctx.row_cells(direct_columns_, row, slots);
-    if (!in_place) {
+    r.in_place = r.direct = ctx.row_cells(plan_id_, direct_columns_, r.row, r.slots);
+    if (!r.in_place) {
       if (direct_columns_.size() > kCellsOnStack) {
         on_heap.resize(direct_columns_.size());
-        cells = on_heap.data();
+        r.cells = on_heap.data();
       } else {
-        cells = reinterpret_cast<std::string_view*>(on_stack);
+        r.cells = reinterpret_cast<std::string_view*>(on_stack);
       }
-      direct = ctx.read_cells(direct_columns_, cells, all_plain);
+      r.direct = ctx.read_cells(direct_columns_, r.cells, r.all_plain);
     }
   }
   RecordText text(out, std::max<std::size_t>(static_cast<std::size_t>(width_), fixed_first_));
   for (const Step& step : plan_) {
     std::string_view v;
-    bool known_plain = all_plain;
+    Read read = Read::evaluate;
     switch (step.op) {
-      case Op::constant:
-        copy_over(text.take(step.size), constants_.data() + step.at, step.size);
+      case Op::constant: {
+        // constants_ has 16 bytes after every run: whole blocks of 16 may be read and written.
+        char* p = text.take(step.size);
+        const char* from = constants_.data() + step.at;
+        for (std::size_t i = 0; i < step.size; i += 16) copy16(p + i, from + i);
         continue;
+      }
       case Op::eval:
         break;
-      default:
-        if (!direct) break;
-        if (in_place) {
-          const int slot = slots[step.cell];
-          v = row.cell(slot);
-          known_plain = slot >= 0 && slot < 64 && ((row.plain >> slot) & 1);
-        } else {
-          v = cells[step.cell];
+      case Op::copy:
+      case Op::copy_upper:
+        read = read_cell(r, step, v, text);
+        if (read == Read::plain) {
+          text.ensure(v.size(), step.fixed_after);
+          char* p = text.take(v.size());
+          copy_over(p, v.data(), v.size());
+          if (step.op == Op::copy_upper) upper_over(p, v.size());
         }
-        if (!known_plain && !plain(v, step.strip)) [[unlikely]] {
-          write_direct_text(step.direct, static_cast<int>(step.size), v, text, step.fixed_after);
-          continue;
+        break;
+      case Op::fill_n:
+        read = read_cell(r, step, v, text);
+        if (read == Read::plain) fill_cell<'N'>(text.take(step.size), v, step.size);
+        break;
+      case Op::fill_n_upper:
+        read = read_cell(r, step, v, text);
+        if (read == Read::plain) {
+          char* p = text.take(step.size);
+          fill_cell<'N'>(p, v, step.size);
+          upper_over(p, step.size);
         }
-        switch (step.op) {
-          case Op::copy:
-          case Op::copy_upper: {
-            text.ensure(v.size(), step.fixed_after);
-            char* p = text.take(v.size());
-            copy_over(p, v.data(), v.size());
-            if (step.op == Op::copy_upper) upper_over(p, v.size());
-            break;
-          }
-          case Op::fill_n:
-            fill_cell<'N'>(text.take(step.size), v, step.size);
-            break;
-          case Op::fill_n_upper: {
-            char* p = text.take(step.size);
-            fill_cell<'N'>(p, v, step.size);
-            upper_over(p, step.size);
-            break;
-          }
-          case Op::fill_a:
-            fill_cell<'A'>(text.take(step.size), v, step.size);
-            break;
-          case Op::fill_a_upper: {
-            char* p = text.take(step.size);
-            fill_cell<'A'>(p, v, step.size);
-            upper_over(p, step.size);
-            break;
-          }
-          default:
-            break;
+        break;
+      case Op::fill_a:
+        read = read_cell(r, step, v, text);
+        if (read == Read::plain) fill_cell<'A'>(text.take(step.size), v, step.size);
+        break;
+      case Op::fill_a_upper:
+        read = read_cell(r, step, v, text);
+        if (read == Read::plain) {
+          char* p = text.take(step.size);
+          fill_cell<'A'>(p, v, step.size);
+          upper_over(p, step.size);
         }
-        continue;
+        break;
     }
-    // Evaluated by the field's expression (also a direct read whose row could not be read at once:
-    // the expression's own read raises the dataset's error).
+    if (read != Read::evaluate) continue;
+    // Evaluated by the field's expression (also a direct read whose row could not be read at
+    // once: the expression's own read raises the dataset's error).
     const FieldDef& f = fields_[static_cast<std::size_t>(step.field)];
     thread_local std::string field_text;
     field_text.clear();

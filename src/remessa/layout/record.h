@@ -126,7 +126,14 @@ struct Context {
   // The current row's cells in place (Dataset::row_cells) and the slot of each of these
   // columns in it; false when the dataset does not hand out its rows so or a column is missing
   // (then read_cells applies).
-  bool row_cells(const std::vector<int>& column_ids, RowCells& row, const int*& slots) const;
+  struct CellSlot {
+    int slot;            // in the row (Dataset::cell_slot)
+    std::uint64_t bit;   // the slot's bit in RowCells::plain (0: none)
+  };
+  // plan: names the column list (the same number, the same columns) so that the slots found
+  // for it are kept.
+  bool row_cells(std::uint64_t plan, const std::vector<int>& column_ids, RowCells& row,
+                 const CellSlot*& slots) const;
 
  private:
   // Handle of a column, resolved on first use and kept for the run; raises the dataset's
@@ -140,9 +147,13 @@ struct Context {
   mutable std::vector<Field> handles_;  // index -2: not resolved yet
   mutable std::vector<Field> batch_;
   mutable const std::vector<int>* batch_of_ = nullptr;  // the column list batch_ was resolved for
-  mutable std::vector<int> slots_;
-  mutable const std::vector<int>* slots_of_ = nullptr;  // the column list slots_ was resolved for
-  mutable std::uint64_t slots_layout_ = 0;              // ... and the dataset's slot numbering
+  // Slots of the column lists of the records written, by plan and the dataset's slot numbering.
+  struct PlanSlots {
+    std::uint64_t plan = 0;
+    std::uint64_t layout = 0;
+    std::vector<CellSlot> slots;
+  };
+  mutable std::vector<PlanSlots> plan_slots_;
 };
 
 // Column reference by its database name.
@@ -239,6 +250,7 @@ class Record {
   std::vector<Step> plan_;
   std::string constants_;
   std::uint32_t fixed_first_ = 0;  // bytes of the steps before the first of varying size
+  std::uint64_t plan_id_ = 0;      // names direct_columns_ (Context::row_cells)
   std::vector<int> direct_columns_;
 };
 
