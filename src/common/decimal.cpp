@@ -1,6 +1,8 @@
 #include "common/decimal.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "common/errors.h"
@@ -66,14 +68,7 @@ Decimal round_to(Decimal d, int places, Half mode) {
 
 }  // namespace
 
-std::optional<Decimal> Decimal::parse(std::string_view text, char separator) {
-  // Most texts are a few digits: up to 18 cannot overflow.
-  if (!text.empty() && text.size() <= 18) {
-    std::int64_t units = 0;
-    std::size_t i = 0;
-    for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') <= 9; ++i) units = units * 10 + (text[i] - '0');
-    if (i == text.size()) return Decimal(units, 0);
-  }
+std::optional<Decimal> Decimal::parse_general(std::string_view text, char separator) {
   std::string_view t = trim(text);
   if (t.empty()) return std::nullopt;
   bool neg = false;
@@ -103,7 +98,7 @@ std::optional<Decimal> Decimal::parse(std::string_view text, char separator) {
   return Decimal(neg ? -units : units, scale);
 }
 
-Decimal Decimal::round_half_even(int places) const { return round_to(*this, places, Half::even); }
+Decimal Decimal::round_half_even_to(int places) const { return round_to(*this, places, Half::even); }
 Decimal Decimal::round_half_up(int places) const { return round_to(*this, places, Half::up); }
 
 Decimal Decimal::rescaled(int places) const {
@@ -141,6 +136,38 @@ std::string Decimal::to_string() const {
   return s;
 }
 
+std::size_t Decimal::to_chars(char* buf) const {
+  const bool neg = units_ < 0;
+  std::uint64_t magnitude = neg ? 0 - static_cast<std::uint64_t>(units_) : static_cast<std::uint64_t>(units_);
+  int scale = scale_ > 0 ? scale_ : 0;
+  while (scale > 0 && magnitude % 10 == 0) {
+    magnitude /= 10;
+    --scale;
+  }
+  if (scale > 40) {
+    // Beyond any amount or rate: the long way (not reached by the parsed values).
+    const std::string s = to_string();
+    std::memcpy(buf, s.data(), std::min(s.size(), kTextChars));
+    return std::min(s.size(), kTextChars);
+  }
+  // Digits from the last: the fraction (zeros in front up to the scale), the point, the rest.
+  char tmp[kTextChars];
+  char* p = tmp + kTextChars;
+  for (int i = 0; i < scale; ++i) {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  if (scale > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (neg) *--p = '-';
+  const auto n = static_cast<std::size_t>(tmp + kTextChars - p);
+  std::memcpy(buf, p, n);
+  return n;
+}
+
 double Decimal::to_double() const {
   return std::strtod(to_fixed_string().c_str(), nullptr);
 }
@@ -167,8 +194,7 @@ Decimal operator*(Decimal a, Decimal b) {
   return Decimal(r, a.scale() + b.scale());
 }
 
-int compare(Decimal a, Decimal b) {
-  if (a.scale() == b.scale()) return a.units() < b.units() ? -1 : (a.units() > b.units() ? 1 : 0);
+int Decimal::compare_scaled(Decimal a, Decimal b) {
   std::int64_t ua, ub;
   int scale;
   align(a, b, ua, ub, scale);

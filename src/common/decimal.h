@@ -15,7 +15,17 @@ class Decimal {
 
   // Reads "-123.45", "123", "+0.5", "1e2" is not accepted. Blanks around are allowed.
   // The decimal separator is '.' unless another is given.
-  static std::optional<Decimal> parse(std::string_view text, char separator = '.');
+  static std::optional<Decimal> parse(std::string_view text, char separator = '.') {
+    // Most texts are a few digits ("0", "1", "0000000012345"): up to 18 cannot overflow.
+    if (!text.empty() && text.size() <= 18) {
+      std::int64_t units = 0;
+      std::size_t i = 0;
+      for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') <= 9; ++i)
+        units = units * 10 + (text[i] - '0');
+      if (i == text.size()) return Decimal(units, 0);
+    }
+    return parse_general(text, separator);
+  }
   // Amount in cents from a digit text ("0000000012345" -> 123.45).
   static Decimal from_cents(std::int64_t cents) { return Decimal(cents, 2); }
 
@@ -23,7 +33,9 @@ class Decimal {
   int scale() const { return scale_; }
 
   // Value with exactly `places` decimals, rounding an exact half to the even neighbour.
-  Decimal round_half_even(int places) const;
+  Decimal round_half_even(int places) const {
+    return places == scale_ ? *this : round_half_even_to(places);
+  }
   // Value with exactly `places` decimals, rounding an exact half away from zero.
   Decimal round_half_up(int places) const;
   // The same value with more decimal places (no rounding).
@@ -38,6 +50,10 @@ class Decimal {
 
   // Shortest plain text: "123.45", "7", "-0.5" (trailing zeros dropped).
   std::string to_string() const;
+  // The text of to_string() written into buf (room for kTextChars), without allocating; answers
+  // its length.
+  static constexpr std::size_t kTextChars = 48;
+  std::size_t to_chars(char* buf) const;
   // Text with exactly the current scale: "123.40".
   std::string to_fixed_string() const;
   double to_double() const;  // only for display and JSON output
@@ -45,7 +61,10 @@ class Decimal {
   friend Decimal operator+(Decimal a, Decimal b);
   friend Decimal operator-(Decimal a, Decimal b);
   friend Decimal operator*(Decimal a, Decimal b);
-  friend int compare(Decimal a, Decimal b);
+  friend int compare(Decimal a, Decimal b) {
+    if (a.scale_ == b.scale_) return a.units_ < b.units_ ? -1 : (a.units_ > b.units_ ? 1 : 0);
+    return compare_scaled(a, b);
+  }
   friend bool operator==(Decimal a, Decimal b) { return compare(a, b) == 0; }
   friend bool operator<(Decimal a, Decimal b) { return compare(a, b) < 0; }
   friend bool operator>(Decimal a, Decimal b) { return compare(a, b) > 0; }
@@ -53,6 +72,10 @@ class Decimal {
   friend bool operator>=(Decimal a, Decimal b) { return compare(a, b) >= 0; }
 
  private:
+  Decimal round_half_even_to(int places) const;
+  static std::optional<Decimal> parse_general(std::string_view text, char separator);
+  static int compare_scaled(Decimal a, Decimal b);
+
   std::int64_t units_ = 0;
   int scale_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <algorithm>
+
 namespace cobranca {
 namespace {
 
@@ -76,30 +78,66 @@ void utf8_append(std::string& out, char32_t cp) {
   }
 }
 
-std::size_t utf8_length(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < s.size();) {
-    if (static_cast<unsigned char>(s[pos]) < 0x80) {
-      ++pos;
-    } else {
-      utf8_decode(s, pos);
-    }
-    ++n;
+namespace {
+
+// Bytes of the character at s[pos] as utf8_decode reads it (an invalid byte is one character).
+inline std::size_t utf8_step(const unsigned char* s, std::size_t size, std::size_t pos) {
+  const unsigned char b0 = s[pos];
+  std::size_t extra;
+  if (b0 < 0x80) return 1;
+  if ((b0 & 0xE0) == 0xC0) {
+    extra = 1;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3;
+  } else {
+    return 1;
   }
+  if (pos + extra >= size) return 1;
+  for (std::size_t i = 1; i <= extra; ++i)
+    if ((s[pos + i] & 0xC0) != 0x80) return 1;
+  return extra + 1;
+}
+
+// Leading ASCII bytes of the eight at p (8: all of them).
+inline std::size_t ascii_run(const unsigned char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  const std::uint64_t high = w & 0x8080808080808080ULL;
+  return high ? static_cast<std::size_t>(__builtin_ctzll(high) / 8) : 8;
+}
+
+}  // namespace
+
+std::size_t utf8_length(std::string_view s) {
+  std::size_t n;
+  utf8_prefix(s, s.size(), n);
   return n;
 }
 
-std::size_t utf8_offset(std::string_view s, std::size_t chars) {
-  std::size_t pos = 0;
-  while (chars > 0 && pos < s.size()) {
-    if (static_cast<unsigned char>(s[pos]) < 0x80) {
-      ++pos;
-    } else {
-      utf8_decode(s, pos);
+std::size_t utf8_prefix(std::string_view s, std::size_t chars, std::size_t& counted) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t size = s.size();
+  std::size_t pos = 0, left = chars;
+  while (left > 0 && pos < size) {
+    if (pos + 8 <= size) {
+      // ASCII bytes are one character each: skip them at once, up to the count asked for.
+      const std::size_t run = std::min(ascii_run(p + pos), left);
+      pos += run;
+      left -= run;
+      if (run == 8 || left == 0) continue;
     }
-    --chars;
+    pos += utf8_step(p, size, pos);
+    --left;
   }
+  counted = chars - left;
   return pos;
+}
+
+std::size_t utf8_offset(std::string_view s, std::size_t chars) {
+  std::size_t counted;
+  return utf8_prefix(s, chars, counted);
 }
 
 void utf8_to_cp1252(std::string_view in, std::string& out) {

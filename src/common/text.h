@@ -14,6 +14,9 @@ std::size_t utf8_length(std::string_view s);
 
 // Byte offset of the n-th character (or s.size() when the text is shorter).
 std::size_t utf8_offset(std::string_view s, std::size_t chars);
+// Byte offset of the n-th character, as utf8_offset, in the same pass counting the characters
+// before it into counted (fewer than chars when the text is shorter).
+std::size_t utf8_prefix(std::string_view s, std::size_t chars, std::size_t& counted);
 
 // Decodes the code point at s[pos], advancing pos. Invalid bytes decode as themselves (Latin-1).
 char32_t utf8_decode(std::string_view s, std::size_t& pos);

@@ -230,13 +230,21 @@ bool TextTable::is_null(Field f) const { return !cell_of(f); }
 
 std::string_view TextTable::text(Field f) const { return cell_of(f).value_or(std::string_view()); }
 
+namespace {
+// A cell that is neither a number nor blank (kept apart: number() itself stays small).
+[[gnu::noinline, gnu::cold]] Decimal blank_or_not_a_number(std::string_view cell) {
+  if (trim(cell).empty()) return Decimal();
+  throw DataError("'" + std::string(cell) + "' is not a valid floating point value");
+}
+}  // namespace
+
 // As Dataset::text_number, reading the cell once.
 Decimal TextTable::number(Field f) const {
   const auto cell = cell_of(f);
-  if (!cell) return Decimal();
-  if (cell->empty() || trim(*cell).empty()) return Decimal();
+  if (!cell || cell->empty()) return Decimal();
+  // Parsed first: most cells are plain digits; a blank one reads 0.
   if (const auto d = Decimal::parse(*cell)) return *d;
-  throw DataError("'" + std::string(*cell) + "' is not a valid floating point value");
+  return blank_or_not_a_number(*cell);
 }
 
 bool TextTable::texts(const Field* fields, std::size_t count, std::string_view* out) const {

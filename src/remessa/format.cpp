@@ -10,11 +10,6 @@ namespace {
 
 std::size_t char_count(std::string_view s) { return is_ascii(s) ? s.size() : utf8_length(s); }
 
-std::string_view first_chars(std::string_view s, std::size_t n) {
-  if (is_ascii(s)) return s.substr(0, n);
-  return s.substr(0, utf8_offset(s, n));
-}
-
 // Replacement of a character by StripAccents, or nullptr when it stays.
 const char* accent_replacement(char32_t c) {
   switch (c) {
@@ -79,30 +74,43 @@ const char* accent_replacement(char32_t c) {
   }
 }
 
+// Replacements of the characters up to U+07FF (one or two bytes in UTF-8), 0 where the character
+// stays: every replacement is a single character.
+struct ShortReplacements {
+  char by[0x800];
+  ShortReplacements() {
+    for (char32_t c = 0; c < 0x800; ++c) {
+      const char* r = accent_replacement(c);
+      by[c] = r ? r[0] : 0;
+    }
+  }
+};
+const ShortReplacements& short_replacements() {
+  static const ShortReplacements table;
+  return table;
+}
+
 }  // namespace
 
 void append_field(std::string& out, std::string_view text, char align, int width) {
-  const std::string_view t = trim(text);
+  // Most texts have nothing to trim.
+  const bool bare = !text.empty() && static_cast<unsigned char>(text.front()) > ' ' &&
+                    static_cast<unsigned char>(text.back()) > ' ';
+  const std::string_view t = bare ? text : trim(text);
   const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
   if ((align == 'N' || align == 'A') && is_ascii(t)) {
-    // One byte per character: the field is exactly w bytes, written in place.
+    // One byte per character: the field is exactly w bytes, the fill written over by the text.
     const std::size_t start = out.size();
-    out.resize(start + w);
-    char* p = out.data() + start;
+    out.append(w, align == 'N' ? '0' : ' ');
     const std::size_t n = std::min(t.size(), w);
-    const std::size_t fill = w - n;
-    if (align == 'N') {
-      std::memset(p, '0', fill);
-      if (n > 0) std::memcpy(p + fill, t.data(), n);
-    } else {
-      if (n > 0) std::memcpy(p, t.data(), n);
-      std::memset(p + n, ' ', fill);
-    }
+    if (n > 0) std::memcpy(out.data() + start + (align == 'N' ? w - n : 0), t.data(), n);
     return;
   }
-  const std::size_t n = char_count(t);
+  // The first w characters, counted in one pass: all of them when fewer.
+  std::size_t n;
+  const std::size_t bytes = utf8_prefix(t, w, n);
   if (n >= w) {
-    out.append(first_chars(t, w));
+    out.append(t.substr(0, bytes));
     return;
   }
   if (align == 'N') {
@@ -114,6 +122,28 @@ void append_field(std::string& out, std::string_view text, char align, int width
   } else {
     out.append(t);
   }
+}
+
+void upper_in_place(std::string& text, std::size_t from) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  char* p = text.data() + from;
+  std::size_t n = from < text.size() ? text.size() - from : 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    // High bit of each byte: at or after 'a', and after 'z'; only ASCII bytes take part.
+    const std::uint64_t low7 = w & ~highs;
+    const std::uint64_t from_a = low7 + ones * (0x80 - 'a');
+    const std::uint64_t after_z = low7 + ones * (0x80 - 'z' - 1);
+    w ^= ((from_a ^ after_z) & ~w & highs) >> 2;
+    std::memcpy(p, &w, 8);
+  }
+  for (; n > 0; ++p, --n) *p = ascii_upper(*p);
+}
+
+void append_number_field(std::string& out, Decimal value, char align, int width) {
+  char text[Decimal::kTextChars];
+  append_field(out, std::string_view(text, value.to_chars(text)), align, width);
 }
 
 std::string FormatField(std::string_view text, char align, bool cut, int width) {
@@ -173,29 +203,88 @@ std::string StripAccents(std::string_view text) {
   return out;
 }
 
-void append_strip_accents(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    // A run of characters that stay is copied whole.
-    std::size_t end = pos;
-    while (end < text.size()) {
-      const auto b = static_cast<unsigned char>(text[end]);
-      if (b >= 0x80 || b == '"' || b == '\'') break;
-      ++end;
+namespace {
+
+// Bytes a run of eight that StripAccents may change: the non-ASCII ones and the quotes, each
+// marked in its high bit (the lowest mark is exact, which is all the callers look at).
+inline std::uint64_t accent_marks(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  const auto has = [](std::uint64_t v, unsigned char c) {
+    const std::uint64_t x = v ^ (ones * c);
+    return (x - ones) & ~x & highs;
+  };
+  return (w & highs) | has(w, '"') | has(w, '\'');
+}
+
+// StripAccents of the n bytes at text, written at w, which does not overlap them and has room
+// for n bytes (each character's replacement is never longer than the character). Answers the
+// bytes written.
+std::size_t strip_accents_to(char* const w0, const char* const text, const std::size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const char* by = short_replacements().by;
+  char* w = w0;
+  std::size_t pos = 0;
+  while (pos < n) {
+    if (pos + 8 <= n) {
+      // Eight bytes copied at once (w trails pos, so they fit); kept up to the first mark.
+      std::uint64_t word;
+      std::memcpy(&word, text + pos, 8);
+      std::memcpy(w, &word, 8);
+      const std::uint64_t marks = accent_marks(word);
+      if (marks == 0) {
+        w += 8;
+        pos += 8;
+        continue;
+      }
+      const auto keep = static_cast<std::size_t>(__builtin_ctzll(marks) / 8);
+      w += keep;
+      pos += keep;
     }
-    if (end > pos) {
-      out.append(text.data() + pos, end - pos);
-      pos = end;
+    const unsigned char b = p[pos];
+    if (b < 0x80) {
+      *w++ = (b == '"' || b == '\'') ? ' ' : static_cast<char>(b);
+      ++pos;
       continue;
     }
-    const std::size_t start = pos;
-    const char32_t cp = utf8_decode(text, pos);
+    if ((b & 0xE0) == 0xC0 && pos + 1 < n && (p[pos + 1] & 0xC0) == 0x80) {
+      // Two bytes, as utf8_decode reads them (overlong forms included).
+      const unsigned char b1 = p[pos + 1];
+      const char r = by[((b & 0x1Fu) << 6) | (b1 & 0x3Fu)];
+      if (r) {
+        *w++ = r;
+      } else {
+        w[0] = static_cast<char>(b);
+        w[1] = static_cast<char>(b1);
+        w += 2;
+      }
+      pos += 2;
+      continue;
+    }
+    const std::size_t from = pos;
+    const char32_t cp = utf8_decode(std::string_view(text, n), pos);
     if (const char* r = accent_replacement(cp)) {
-      out.append(r);
+      *w++ = r[0];
     } else {
-      out.append(text.substr(start, pos - start));
+      std::memcpy(w, text + from, pos - from);
+      w += pos - from;
     }
   }
+  return static_cast<std::size_t>(w - w0);
+}
+
+}  // namespace
+
+void append_strip_accents(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  out.resize(start + strip_accents_to(out.data() + start, text.data(), text.size()));
+}
+
+void strip_accents_in_place(std::string& text, std::size_t from) {
+  if (from >= text.size()) return;
+  thread_local std::string source;
+  source.assign(text, from, std::string::npos);
+  text.resize(from + strip_accents_to(text.data() + from, source.data(), source.size()));
 }
 
 Decimal ParseDecimal(std::string_view text, Decimal fallback, char decimal_separator) {

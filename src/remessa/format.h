@@ -18,6 +18,8 @@ namespace cobranca {
 std::string FormatField(std::string_view text, char align, bool cut, int width);
 // Appending form of FormatField (cut set), for record assembly without temporaries.
 void append_field(std::string& out, std::string_view text, char align, int width);
+// append_field of a number's shortest text (Decimal::to_string), without building the text.
+void append_number_field(std::string& out, Decimal value, char align, int width);
 
 std::string PadRight(std::string_view text, int width);
 std::string PadLeftZeros(std::string_view text, int width);
@@ -28,9 +30,13 @@ std::string Spaces(int n);
 std::string DigitsOnly(std::string_view text);
 // Upper-cases the letters a to z only; accented letters keep their case.
 std::string Upper(std::string_view text);
+// Upper-cases a to z in place, from byte from to the end.
+void upper_in_place(std::string& text, std::size_t from);
 std::string StripAccents(std::string_view text);
 // Appending form of StripAccents.
 void append_strip_accents(std::string& out, std::string_view text);
+// StripAccents of text from byte from to its end, in place.
+void strip_accents_in_place(std::string& text, std::size_t from);
 
 // Number with "," as decimal separator and "." as thousands separator; the default when the
 // text is no number or the decimal separator in force is not ",".

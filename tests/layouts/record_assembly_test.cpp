@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/memory_dataset.h"
+#include "remessa/format.h"
 #include "remessa/layout/record.h"
 
 namespace cobranca::layout {
@@ -178,6 +180,42 @@ TEST(RecordAssembly, OverlongTextShiftsTheRestOfTheRecord) {
   rows.next();
   r.build(ctx, built);
   EXPECT_EQ(built, "<<ab  07>>");
+}
+
+TEST(RecordAssembly, ColumnReadShapesEvaluateStepByStep) {
+  // Each shape's text, built from the formatting functions one step at a time.
+  using Ref = std::string (*)(std::string_view, int);
+  const std::pair<std::string, Ref> refs[] = {
+      {"col", [](std::string_view v, int) { return std::string(v); }},
+      {"up(col)", [](std::string_view v, int) { return Upper(v); }},
+      {"N(col)", [](std::string_view v, int w) { return FormatField(v, 'N', true, w); }},
+      {"A(col)", [](std::string_view v, int w) { return FormatField(v, 'A', true, w); }},
+      {"A(up(col))", [](std::string_view v, int w) { return FormatField(Upper(v), 'A', true, w); }},
+      {"N(up(col))", [](std::string_view v, int w) { return FormatField(Upper(v), 'N', true, w); }},
+      {"strip(A(up(col)))", [](std::string_view v, int w) { return StripAccents(FormatField(Upper(v), 'A', true, w)); }},
+      {"strip(N(col))", [](std::string_view v, int w) { return StripAccents(FormatField(v, 'N', true, w)); }},
+      {"strip(col)", [](std::string_view v, int) { return StripAccents(v); }},
+      {"strip(up(col))", [](std::string_view v, int) { return StripAccents(Upper(v)); }},
+  };
+  const auto all = shapes();
+  ASSERT_EQ(all.size(), std::size(refs));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto& [shape, e] = all[i];
+    ASSERT_EQ(shape, refs[i].first);
+    for (const auto& cell : kCells) {
+      host::TextTable rows("rows");
+      rows.set_input_columns({"CELL"});
+      rows.add_row(Cells{cell});
+      rows.first();
+      Context ctx(rows);
+      for (const int width : {1, 4, 10, 25}) {
+        SCOPED_TRACE(shape + " width " + std::to_string(width) + " cell '" + std::string(cell.value_or("(null)")) + "'");
+        std::string out = "<<";
+        e.eval(ctx, width, out);
+        EXPECT_EQ(out, "<<" + refs[i].second(cell.value_or(""), width));
+      }
+    }
+  }
 }
 
 TEST(RecordAssembly, RecordsOverManyRowsMatchFieldByFieldEvaluation) {

@@ -154,6 +154,9 @@ TEST(text_table, typed_reads) {
       {"12.50", "12.5", 12}, {" -3 ", "-3", -3},   {"", "0", 0},         {std::nullopt, "0", 0},
       {"2.5", "2.5", 2},     {"3.5", "3.5", 4},    {"abc", std::nullopt, std::nullopt},
       {"1,5", std::nullopt, std::nullopt},
+      // plain digits (read without the general parse) and blanks around them
+      {"0", "0", 0},         {"007", "7", 7},      {"   ", "0", 0},       {"\t1\r", "1", 1},
+      {"0000000012345", "12345", 12345},           {"12a", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) t.add_row(Cells{c.text});
   const Field v = t.field("V");
@@ -164,7 +167,12 @@ TEST(text_table, typed_reads) {
       EXPECT_EQ(t.number(v).to_string(), *c.number);
       EXPECT_EQ(t.integer(v), *c.integer);
     } else {
-      EXPECT_THROW(t.number(v), DataError);
+      try {
+        t.number(v);
+        ADD_FAILURE() << "no error";
+      } catch (const DataError& e) {
+        EXPECT_EQ(std::string(e.what()), "'" + std::string(*c.text) + "' is not a valid floating point value");
+      }
       EXPECT_THROW(t.integer(v), DataError);
     }
     t.next();

@@ -1,6 +1,8 @@
 // Field formatting of the remittance records: alignment, fill, accents and numbers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,6 +175,59 @@ TEST(strip_accents, whole_texts) {
   }
   // a stripped text has one byte per replaced character, so widths still hold
   EXPECT_EQ(FormatField(StripAccents("AÇÃO"), 'A', true, 6), "ACAO  ");
+}
+
+TEST(strip_accents, long_texts_agree_with_character_by_character) {
+  // Runs of plain text, accents, quotes, characters of three and four bytes and bytes that are no
+  // UTF-8 (a two-byte overlong quote included) at every place of an eight-byte word.
+  const std::string_view pieces[] = {"a", "Rua das Flores ", "é", "ÇÃO", "€", "\u201D", "\xF0\x9F\x98\x80",
+                                     "\"", "'", "\x80", "\xC3", "\xE2\x82", "\xC0\xA2", "\xFF", "Œ", "0123456"};
+  std::uint32_t seed = 777;
+  for (int t = 0; t < 400; ++t) {
+    std::string text;
+    for (int i = 0; i < t % 14; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    std::string expected;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t start = pos;
+      utf8_decode(text, pos);
+      expected += StripAccents(text.substr(start, pos - start));
+    }
+    SCOPED_TRACE(text);
+    EXPECT_EQ(StripAccents(text), expected);
+    std::string appended = "<<";
+    append_strip_accents(appended, text);
+    EXPECT_EQ(appended, "<<" + expected);
+    std::string in_place = ">>" + text;
+    strip_accents_in_place(in_place, 2);
+    EXPECT_EQ(in_place, ">>" + expected);
+  }
+  // an overlong quote is a quote; a lead byte cut off at the end reads as its Latin-1 letter (Ã)
+  EXPECT_EQ(StripAccents("\xC0\xA2x\xC3"), " xA");
+}
+
+TEST(number_field, formats_the_shortest_text_of_a_number) {
+  struct Case {
+    Decimal value;
+    char align;
+    int width;
+    std::string_view out;
+  };
+  const Case cases[] = {
+      {Decimal(750), 'N', 13, "0000000000750"},
+      {Decimal(12350, 2), 'N', 8, "000123.5"},
+      {Decimal(-5, 1), 'N', 5, "0-0.5"},
+      {Decimal(123456), 'N', 4, "1234"},  // cut to the width, as any text
+      {Decimal(0, 2), 'A', 3, "0  "},
+  };
+  for (const auto& c : cases) {
+    std::string out = "|";
+    append_number_field(out, c.value, c.align, c.width);
+    EXPECT_EQ(out, "|" + std::string(c.out));
+    EXPECT_EQ(out.substr(1), FormatField(c.value.to_string(), c.align, true, c.width));
+  }
 }
 
 TEST(round_decimals, half_goes_to_the_even_neighbour) {

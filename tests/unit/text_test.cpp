@@ -1,6 +1,9 @@
 // Text, decimal and date helpers of the common layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +35,45 @@ TEST(utf8, length_and_offset_count_characters) {
     EXPECT_EQ(utf8_offset(c.text, c.length + 5), c.text.size());
   }
   EXPECT_EQ(utf8_offset("São Paulo", 2), 3u);  // "S" + two-byte "ã"
+}
+
+// Texts mixing ASCII runs of every length with characters of one to four bytes and bytes that
+// are no UTF-8, so that each falls at every place of an eight-byte word.
+std::vector<std::string> mixed_texts() {
+  const std::string_view pieces[] = {"a", "Rua das Flores ", "é", "ÇÃO", "€", "\xF0\x9F\x98\x80", "\"", "'",
+                                     "\x80", "\xC3", "\xE2\x82", "\xC0\xA2", "\xFF", "0123456"};
+  std::vector<std::string> texts;
+  std::uint32_t seed = 12345;
+  for (int t = 0; t < 400; ++t) {
+    std::string s;
+    const int count = t % 12;
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      s += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    texts.push_back(s);
+  }
+  return texts;
+}
+
+TEST(utf8, word_at_a_time_counts_agree_with_decoding) {
+  for (const std::string& s : mixed_texts()) {
+    SCOPED_TRACE(s);
+    // Offsets of every character, decoded one at a time.
+    std::vector<std::size_t> offsets{0};
+    for (std::size_t pos = 0; pos < s.size();) {
+      utf8_decode(s, pos);
+      offsets.push_back(pos);
+    }
+    const std::size_t length = offsets.size() - 1;
+    EXPECT_EQ(utf8_length(s), length);
+    for (std::size_t n = 0; n <= length + 2; ++n) {
+      std::size_t counted = 99;
+      EXPECT_EQ(utf8_offset(s, n), offsets[std::min(n, length)]) << n;
+      EXPECT_EQ(utf8_prefix(s, n, counted), offsets[std::min(n, length)]) << n;
+      EXPECT_EQ(counted, std::min(n, length)) << n;
+    }
+  }
 }
 
 TEST(cp1252, converts_one_byte_per_character) {
@@ -113,6 +155,16 @@ TEST(decimal, parses_plain_numbers) {
       {"", '.', false, ""},
       {"-", '.', false, ""},
       {"99999999999999999999", '.', false, ""},  // beyond 64 bits
+      // digit texts up to 18 digits take a short path; longer ones the general one
+      {"0", '.', true, "0"},
+      {"007", '.', true, "7"},
+      {"123456789012345678", '.', true, "123456789012345678"},
+      {"9223372036854775807", '.', true, "9223372036854775807"},
+      {"9223372036854775808", '.', false, ""},
+      {"12 ", '.', true, "12"},
+      {"1 2", '.', false, ""},
+      {"5-", '.', false, ""},
+      {"-0", '.', true, "0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text));
@@ -164,6 +216,14 @@ TEST(decimal, arithmetic_compare_and_text) {
   EXPECT_EQ(Decimal(12345, 2).to_units(2), 12345);
   EXPECT_EQ(Decimal(12345, 3).to_units(2), 1234);  // 12.345 -> 12.34 (half to even)
   EXPECT_DOUBLE_EQ(Decimal(-12345, 2).to_double(), -123.45);
+
+  // to_chars writes to_string's text
+  for (const Decimal d : {Decimal(0), Decimal(7), Decimal(-7), Decimal(0, 2), Decimal(150, 2), Decimal(-5, 3),
+                          Decimal(1200, 2), Decimal(INT64_MIN), Decimal(INT64_MIN, 18), Decimal(INT64_MAX, 5),
+                          Decimal(12, -1), Decimal(1, 45), Decimal(100, 45)}) {
+    char buf[Decimal::kTextChars];
+    EXPECT_EQ(std::string(buf, d.to_chars(buf)), d.to_string()) << d.units() << "e-" << d.scale();
+  }
 
   const Decimal big(INT64_MAX / 2 + 1);
   EXPECT_THROW(big + big, DataError);

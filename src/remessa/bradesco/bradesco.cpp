@@ -62,7 +62,7 @@ Expr bank_number(std::string_view column) {
     } else {
       const std::size_t start = out.size();
       append_field(out, v, 'A', w);
-      for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_upper(out[i]);
+      upper_in_place(out, start);
     }
   });
 }
@@ -72,7 +72,7 @@ Expr discount() {
   static const int abatimento = col("VALOR_ABATIMENTO").column_id();
   return rule([](Context& ctx, int w, std::string& out) {
     if (discounted_with_abatement(ctx)) {
-      append_field(out, amount_text(ctx.number(desconto) + ctx.number(abatimento)), 'N', w);
+      append_number_field(out, ctx.number(desconto) + ctx.number(abatimento), 'N', w);
     } else {
       append_field(out, ctx.text(desconto), 'N', w);
     }

@@ -98,19 +98,30 @@ Expr Expr::with_direct(Direct d) const {
 }
 
 namespace {
-void upper_from(std::string& out, std::size_t start) {
-  for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_upper(out[i]);
-}
+void upper_from(std::string& out, std::size_t start) { upper_in_place(out, start); }
 }  // namespace
 
 void Expr::eval(Context& ctx, int width, std::string& out) const {
-  if (column_ >= 0) {
-    const std::size_t start = out.size();
-    out.append(ctx.text(column_));
-    if (upper_) upper_from(out, start);
+  if (direct_.column >= 0) {
+    eval_direct(ctx, width, out);
   } else if (fn_) {
     fn_(ctx, width, out);
   }
+}
+
+// A column read, filled (N, A), upper-cased and stripped of accents as its description says:
+// what the composed calls write, in one pass. Upper-casing maps a to z one to one, so it may
+// follow the fill and cut; accents are stripped last.
+void Expr::eval_direct(Context& ctx, int width, std::string& out) const {
+  const std::string_view v = ctx.text(direct_.column);
+  const std::size_t start = out.size();
+  if (direct_.align != 0) {
+    append_field(out, v, direct_.align, width);
+  } else {
+    out.append(v);
+  }
+  if (direct_.upper) upper_from(out, start);
+  if (direct_.strip && !is_plain_ascii(std::string_view(out).substr(start))) strip_accents_in_place(out, start);
 }
 
 // ---- Context ----
@@ -263,7 +274,7 @@ Expr up(Expr e) {
   return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
     const std::size_t start = out.size();
     e.eval(ctx, w, out);
-    for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_upper(out[i]);
+    upper_from(out, start);
   }).described(kind, std::move(source), stripped);
 }
 
@@ -275,12 +286,7 @@ Expr strip(Expr e) {
   return Expr([e = std::move(e)](Context& ctx, int w, std::string& out) {
     const std::size_t start = out.size();
     e.eval(ctx, w, out);
-    const std::string_view tail = std::string_view(out).substr(start);
-    if (is_plain_ascii(tail)) return;
-    thread_local std::string scratch;
-    scratch.assign(tail);
-    out.resize(start);
-    append_strip_accents(out, scratch);
+    if (!is_plain_ascii(std::string_view(out).substr(start))) strip_accents_in_place(out, start);
   }).described(kind == FieldKind::constant ? FieldKind::computed : kind, std::move(source), true)
       .with_direct(direct);
 }

@@ -88,6 +88,8 @@ class Expr {
   Expr with_direct(Direct d) const;
 
  private:
+  void eval_direct(Context& ctx, int width, std::string& out) const;
+
   Fn fn_;
   int column_ = -1;
   bool upper_ = false;
