@@ -25,6 +25,9 @@ namespace {
 // One pass of the parser over the file. Rows go into blocks obtained from take(); a full block
 // (and the last one) goes to give(). Either answers false when the pass must stop. The header
 // row is checked against the first block's columns. Answers the error text ("" when none).
+// Room past a block's byte limit for the row that crosses it (a longer row grows the block).
+constexpr std::size_t kRowRoom = 16 << 10;
+
 struct Pass {
   std::string path;
   bool json = false;
@@ -57,6 +60,10 @@ struct Pass {
     }
     block->clear_rows();
     block->set_input_columns(header);
+    // A block takes its room once: refilled, it touches the same memory again instead of growing
+    // into fresh pages (each new page costs more than the rows written into it). The first
+    // block closes on its row count alone and grows as its rows need.
+    if (!first_block) block->reserve(bytes + kRowRoom, rows);
     return true;
   }
 

@@ -17,7 +17,10 @@
 namespace cobranca {
 namespace {
 
-constexpr std::size_t kFlushAt = 1 << 20;
+// Records go out in blocks of this size. The blocks are reused from the first on (a fresh page
+// costs more than the records written into it), and small enough to stay in the caches while the
+// writer thread hands them to the kernel.
+constexpr std::size_t kFlushAt = 128 << 10;
 
 // Writes straight to the file descriptor: the bytes handed over are whole records, and a write
 // that fails part-way is cut back to where it began, so the file never ends inside a record.
@@ -110,7 +113,7 @@ class RemittanceFile::Writer {
   }
 
  private:
-  static constexpr std::size_t kQueued = 3;
+  static constexpr std::size_t kQueued = 1;
 
   void rethrow() {
     if (error_) std::rethrow_exception(error_);
