@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define COBRANCA_CSV_AVX2 1
+#endif
 
 namespace cobranca::host {
 namespace {
@@ -24,6 +28,82 @@ constexpr std::size_t kPad = 64;
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
+
+// Where the bytes a plain line is split on are in 64 bytes from s (bit i: byte i); only the
+// first avail bytes count. Loads all 64 bytes (the read buffer's padding covers them).
+struct Marks {
+  std::uint64_t comma = 0, quote = 0, line_end = 0;
+};
+
+inline void keep_first(Marks& m, std::size_t avail) {
+  if (avail < 64) {
+    const std::uint64_t kept = (std::uint64_t{1} << avail) - 1;
+    m.comma &= kept;
+    m.quote &= kept;
+    m.line_end &= kept;
+  }
+}
+
+Marks marks_portable(const char* s, std::size_t avail) {
+  Marks m;
+#if defined(__SSE2__)
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+    const auto bits = [&](char c) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))))
+             << (16 * k);
+    };
+    m.comma |= bits(',');
+    m.quote |= bits('"');
+    m.line_end |= bits('\r') | bits('\n');
+  }
+#else
+  for (std::size_t i = 0; i < 64 && i < avail; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    switch (s[i]) {
+      case ',': m.comma |= bit; break;
+      case '"': m.quote |= bit; break;
+      case '\r':
+      case '\n': m.line_end |= bit; break;
+      default: break;
+    }
+  }
+#endif
+  keep_first(m, avail);
+  return m;
+}
+
+#if defined(COBRANCA_CSV_AVX2)
+// The same 32 bytes at a time, on processors that have AVX2 (chosen when the reading starts).
+__attribute__((target("avx2"))) std::uint64_t avx2_bits(__m256i lo, __m256i hi, char c) {
+  const __m256i k = _mm256_set1_epi8(c);
+  const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, k)));
+  const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, k)));
+  return std::uint64_t{low} | (std::uint64_t{high} << 32);
+}
+
+__attribute__((target("avx2"))) Marks marks_avx2(const char* s, std::size_t avail) {
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+  Marks m;
+  m.comma = avx2_bits(lo, hi, ',');
+  m.quote = avx2_bits(lo, hi, '"');
+  m.line_end = avx2_bits(lo, hi, '\r') | avx2_bits(lo, hi, '\n');
+  keep_first(m, avail);
+  return m;
+}
+#endif
+
+using MarksFunction = Marks (*)(const char*, std::size_t);
+
+MarksFunction choose_marks(bool wide) {
+#if defined(COBRANCA_CSV_AVX2)
+  if (wide && __builtin_cpu_supports("avx2")) return &marks_avx2;
+#else
+  (void)wide;
+#endif
+  return &marks_portable;
+}
 
 class Reader {
  public:
@@ -199,45 +279,6 @@ class Reader {
     end_data_row();
   }
 
-  // Where the bytes a plain line is split on are in 64 bytes from s (bit i: byte i); only the
-  // first avail bytes count. Loads all 64 bytes (the read buffer's padding covers them).
-  struct Marks {
-    std::uint64_t comma = 0, quote = 0, line_end = 0;
-  };
-  static Marks marks(const char* s, std::size_t avail) {
-    Marks m;
-#if defined(__SSE2__)
-    for (unsigned k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-      const auto bits = [&](char c) {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))))
-               << (16 * k);
-      };
-      m.comma |= bits(',');
-      m.quote |= bits('"');
-      m.line_end |= bits('\r') | bits('\n');
-    }
-#else
-    for (std::size_t i = 0; i < 64 && i < avail; ++i) {
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      switch (s[i]) {
-        case ',': m.comma |= bit; break;
-        case '"': m.quote |= bit; break;
-        case '\r':
-        case '\n': m.line_end |= bit; break;
-        default: break;
-      }
-    }
-#endif
-    if (avail < 64) {
-      const std::uint64_t kept = (std::uint64_t{1} << avail) - 1;
-      m.comma &= kept;
-      m.quote &= kept;
-      m.line_end &= kept;
-    }
-    return m;
-  }
-
   // Splits the whole lines from pos on, 64 bytes at a time; stops at the first line libcsv must
   // read (one with a quote, or the unfinished one at the end), which it marks for libcsv.
   // Answers where it stopped.
@@ -245,7 +286,7 @@ class Reader {
     std::size_t line = pos;
     std::size_t count = 0;  // commas of the line so far, in cuts_
     for (std::size_t c = pos; c < n; c += 64) {
-      Marks m = marks(p + c, n - c);
+      Marks m = marks_(p + c, n - c);
       for (;;) {
         const std::uint64_t end_bit = m.line_end & (0 - m.line_end);  // the next line end, or 0
         const std::uint64_t before = end_bit ? end_bit - 1 : ~std::uint64_t{0};
@@ -320,6 +361,7 @@ class Reader {
   bool in_csv_ = false;       // libcsv must read the next bytes (it may be inside a row)
   std::size_t csv_rows_ = 0;  // rows libcsv ended
   std::vector<std::uint32_t> cuts_;
+  const MarksFunction marks_ = choose_marks(options_.wide_scan);
 
   TextTable* table_ = nullptr;
   bool in_header_ = true;

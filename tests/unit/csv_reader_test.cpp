@@ -138,6 +138,10 @@ TEST(CsvReader, SplitLinesReadAsLibcsvAtEveryBufferSize) {
         const CsvReadOptions options{buffer, split, 0};
         EXPECT_EQ(loaded(path, options, nullptr), reference);
         EXPECT_EQ(streamed(path, options, columns), reference);
+        if (split) {
+          const CsvReadOptions narrow{buffer, split, 0, false};
+          EXPECT_EQ(loaded(path, narrow, nullptr), reference) << "16 bytes at a time";
+        }
       }
     }
   }
@@ -170,12 +174,14 @@ TEST(CsvReader, SplitLinesAtEveryPlaceOfARun) {
   std::vector<std::string> columns;
   const std::string fitting_reference = loaded(fitting_path, CsvReadOptions{1 << 20, false, 0}, &columns);
   ASSERT_EQ(std::count(fitting_reference.begin(), fitting_reference.end(), '\n'), 200);
-  for (const std::size_t buffer : {63, 64, 65, 127, 1000, 1 << 18}) {
-    SCOPED_TRACE(buffer);
-    const CsvReadOptions options{buffer, true, 0};
-    EXPECT_EQ(loaded(path, options, nullptr), reference);
-    EXPECT_EQ(loaded(fitting_path, options, nullptr), fitting_reference);
-    EXPECT_EQ(streamed(fitting_path, options, columns), fitting_reference);
+  for (const bool wide : {true, false}) {
+    for (const std::size_t buffer : {63, 64, 65, 127, 1000, 1 << 18}) {
+      SCOPED_TRACE((wide ? "wide scan, buffer " : "16 bytes at a time, buffer ") + std::to_string(buffer));
+      const CsvReadOptions options{buffer, true, 0, wide};
+      EXPECT_EQ(loaded(path, options, nullptr), reference);
+      EXPECT_EQ(loaded(fitting_path, options, nullptr), fitting_reference);
+      EXPECT_EQ(streamed(fitting_path, options, columns), fitting_reference);
+    }
   }
 }
 
