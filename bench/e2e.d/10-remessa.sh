@@ -1,23 +1,43 @@
 # End to end: cobranca remessa bradesco on 10^4, 10^5 and 10^6 CSV rows (--rows) and on JSON
-# requests of 10^4 and 10^5 rows, each read as today's path does it (the whole input loaded
-# first: --rows-in-memory) and streamed (the default: rows read while the records are written):
-# elapsed time, records per second, CPU time (user + system, both threads: the figure to trust on
-# a machine others share) and peak memory; both paths must give the same file.
+# requests of 10^4 and 10^5 rows, each read as the former path does it (the whole input loaded
+# first: --rows-in-memory) and streamed (the default: rows read while the records are written).
+# The two paths run interleaved, RUNS times each (default 5; 3 at 10^6), and each figure is the
+# median of its runs: elapsed time, records per second, CPU time (user + system, every thread:
+# the figure to trust on a machine others share), records per CPU second, peak memory and page
+# faults. Both paths must give the same file.
 BUILD=$1
 CLI=$BUILD/cobranca
-printf "%-8s %-6s %-10s %10s %14s %10s %12s\n" ROWS INPUT PATH SECONDS "RECORDS/S" "CPU S" "PEAK MB"
+RUNS=${RUNS:-5}
+printf "%-8s %-6s %-10s %8s %12s %8s %12s %9s %8s\n" ROWS INPUT PATH SECONDS "RECORDS/S" "CPU S" "REC/CPU S" \
+  "PEAK MB" FAULTS
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 run() {  # run N INPUT-KIND FILE
-  local n=$1 kind=$2 file=$3
+  local n=$1 kind=$2 file=$3 runs=$RUNS
+  [ "$n" -ge 1000000 ] && [ "$runs" -gt 3 ] && runs=3
+  local path
+  for path in in-memory streamed; do : > "$BUILD/bench/times-$path.txt"; done
+  for ((i = 0; i < runs; i++)); do
+    for path in in-memory streamed; do
+      local args=(remessa bradesco)
+      [ "$kind" = csv ] && args+=(--rows "$file") || args+=("$file")
+      [ "$path" = in-memory ] && args+=(--rows-in-memory)
+      local out=$BUILD/bench/rows-$n-$kind-$path.rem
+      rm -f "$out"
+      /usr/bin/time -o "$BUILD/bench/time.txt" -f "%e %M %U %S %R" "$CLI" "${args[@]}" -o "$out" 2>/dev/null
+      cat "$BUILD/bench/time.txt" >> "$BUILD/bench/times-$path.txt"
+    done
+  done
   for path in in-memory streamed; do
-    local args=(remessa bradesco)
-    [ "$kind" = csv ] && args+=(--rows "$file") || args+=("$file")
-    [ "$path" = in-memory ] && args+=(--rows-in-memory)
-    local out=$BUILD/bench/rows-$n-$kind-$path.rem
-    /usr/bin/time -o "$BUILD/bench/time.txt" -f "%e %M %U %S" "$CLI" "${args[@]}" -o "$out" 2>/dev/null
-    read -r secs kb user sys < "$BUILD/bench/time.txt"
-    awk -v n="$n" -v k="$kind" -v p="$path" -v s="$secs" -v kb="$kb" -v u="$user" -v y="$sys" 'BEGIN {
+    local t=$BUILD/bench/times-$path.txt
+    local secs kb cpu faults
+    secs=$(awk '{ print $1 }' "$t" | median)
+    kb=$(awk '{ print $2 }' "$t" | median)
+    cpu=$(awk '{ print $3 + $4 }' "$t" | median)
+    faults=$(awk '{ print $5 }' "$t" | median)
+    awk -v n="$n" -v k="$kind" -v p="$path" -v s="$secs" -v kb="$kb" -v c="$cpu" -v f="$faults" 'BEGIN {
       r = (s > 0) ? (n + 2) / s : 0
-      printf "%-8d %-6s %-10s %10.2f %14.0f %10.2f %12.1f\n", n, k, p, s, r, u + y, kb / 1024 }'
+      rc = (c > 0) ? (n + 2) / c : 0
+      printf "%-8d %-6s %-10s %8.3f %12.0f %8.3f %12.0f %9.1f %8d\n", n, k, p, s, r, c, rc, kb / 1024, f }'
   done
   if cmp -s "$BUILD/bench/rows-$n-$kind-streamed.rem" "$BUILD/bench/rows-$n-$kind-in-memory.rem"; then
     echo "$n $kind rows: same file on both paths"

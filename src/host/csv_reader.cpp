@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "common/errors.h"
@@ -13,16 +14,96 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define COBRANCA_CSV_AVX2 1
+#endif
 
 namespace cobranca::host {
 namespace {
 
 // Bytes past the read buffer's end that the line splitter may load (never used as data).
-constexpr std::size_t kPad = 16;
+constexpr std::size_t kPad = 64;
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
+
+// Where the bytes a plain line is split on are in 64 bytes from s (bit i: byte i); only the
+// first avail bytes count. Loads all 64 bytes (the read buffer's padding covers them).
+struct Marks {
+  std::uint64_t comma = 0, quote = 0, line_end = 0;
+};
+
+inline void keep_first(Marks& m, std::size_t avail) {
+  if (avail < 64) {
+    const std::uint64_t kept = (std::uint64_t{1} << avail) - 1;
+    m.comma &= kept;
+    m.quote &= kept;
+    m.line_end &= kept;
+  }
+}
+
+Marks marks_portable(const char* s, std::size_t avail) {
+  Marks m;
+#if defined(__SSE2__)
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+    const auto bits = [&](char c) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))))
+             << (16 * k);
+    };
+    m.comma |= bits(',');
+    m.quote |= bits('"');
+    m.line_end |= bits('\r') | bits('\n');
+  }
+#else
+  for (std::size_t i = 0; i < 64 && i < avail; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    switch (s[i]) {
+      case ',': m.comma |= bit; break;
+      case '"': m.quote |= bit; break;
+      case '\r':
+      case '\n': m.line_end |= bit; break;
+      default: break;
+    }
+  }
+#endif
+  keep_first(m, avail);
+  return m;
+}
+
+#if defined(COBRANCA_CSV_AVX2)
+// The same 32 bytes at a time, on processors that have AVX2 (chosen when the reading starts).
+__attribute__((target("avx2"))) std::uint64_t avx2_bits(__m256i lo, __m256i hi, char c) {
+  const __m256i k = _mm256_set1_epi8(c);
+  const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, k)));
+  const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, k)));
+  return std::uint64_t{low} | (std::uint64_t{high} << 32);
+}
+
+__attribute__((target("avx2"))) Marks marks_avx2(const char* s, std::size_t avail) {
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+  Marks m;
+  m.comma = avx2_bits(lo, hi, ',');
+  m.quote = avx2_bits(lo, hi, '"');
+  m.line_end = avx2_bits(lo, hi, '\r') | avx2_bits(lo, hi, '\n');
+  keep_first(m, avail);
+  return m;
+}
+#endif
+
+using MarksFunction = Marks (*)(const char*, std::size_t);
+
+MarksFunction choose_marks(bool wide) {
+#if defined(COBRANCA_CSV_AVX2)
+  if (wide && __builtin_cpu_supports("avx2")) return &marks_avx2;
+#else
+  (void)wide;
+#endif
+  return &marks_portable;
+}
 
 class Reader {
  public:
@@ -176,11 +257,13 @@ class Reader {
 
   // ---- lines without a quote, split here
 
-  // A whole line (not empty, no line end, no quote); cuts_ holds the places of its commas.
-  void plain_row(const char* line, std::size_t len) {
+  // A whole line (not empty, no line end, no quote); the first count of cuts_ are the places
+  // of its commas.
+  void plain_row(const char* line, std::size_t len, std::size_t count) {
+    const std::span<const std::uint32_t> cuts(cuts_.data(), count);
     if (in_header_) {
       std::size_t from = 0;
-      for (const std::uint32_t cut : cuts_) {
+      for (const std::uint32_t cut : cuts) {
         header_name(std::string_view(line + from, cut - from));
         from = cut + 1;
       }
@@ -188,80 +271,47 @@ class Reader {
       end_header();
       return;
     }
-    if (cuts_.size() >= header_.size()) {
+    if (count >= header_.size()) {
       too_many_cells();
       return;
     }
-    if (kept()) table_->add_split_row(std::string_view(line, len), cuts_);
+    if (kept()) table_->add_split_row(std::string_view(line, len), cuts);
     end_data_row();
   }
 
-  // The places of the bytes a plain line is split on (comma, quote, CR, LF) from pos on, in order;
-  // n after the last. Reads up to 15 bytes past n (the buffer's padding), never uses them.
-  class Specials {
-   public:
-    Specials(const char* p, std::size_t pos, std::size_t n) : p_(p), n_(n), at_(pos) {
-#if defined(__SSE2__)
-      mask_ = pos < n ? load(pos) : 0u;
-#endif
-    }
-    std::size_t next() {
-#if defined(__SSE2__)
-      while (mask_ == 0) {
-        at_ += 16;
-        if (at_ >= n_) return n_;
-        mask_ = load(at_);
-      }
-      const std::size_t j = at_ + static_cast<std::size_t>(__builtin_ctz(mask_));
-      mask_ &= mask_ - 1;
-      return j;
-#else
-      for (; at_ < n_; ++at_) {
-        const char c = p_[at_];
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') return at_++;
-      }
-      return n_;
-#endif
-    }
-
-   private:
-#if defined(__SSE2__)
-    unsigned load(std::size_t i) const {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i));
-      const __m128i hits =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
-                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-      auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-      if (n_ - i < 16) mask &= (1u << (n_ - i)) - 1u;
-      return mask;
-    }
-    unsigned mask_ = 0;
-#endif
-    const char* p_;
-    std::size_t n_;
-    std::size_t at_;
-  };
-
-  // Splits the whole lines from pos on; stops at the first line libcsv must read (one with a
-  // quote, or the unfinished one at the end), which it marks for libcsv. Answers where it stopped.
+  // Splits the whole lines from pos on, 64 bytes at a time; stops at the first line libcsv must
+  // read (one with a quote, or the unfinished one at the end), which it marks for libcsv.
+  // Answers where it stopped.
   std::size_t split_lines(const char* p, std::size_t pos, std::size_t n) {
     std::size_t line = pos;
-    cuts_.clear();
-    Specials specials(p, pos, n);
-    for (std::size_t j; (j = specials.next()) < n;) {
-      const char c = p[j];
-      if (c == ',') {
-        cuts_.push_back(static_cast<std::uint32_t>(j - line));
-      } else if (c == '"') {
-        in_csv_ = true;
-        return line;
-      } else {
+    std::size_t count = 0;  // commas of the line so far, in cuts_
+    for (std::size_t c = pos; c < n; c += 64) {
+      Marks m = marks_(p + c, n - c);
+      for (;;) {
+        const std::uint64_t end_bit = m.line_end & (0 - m.line_end);  // the next line end, or 0
+        const std::uint64_t before = end_bit ? end_bit - 1 : ~std::uint64_t{0};
+        if (m.quote & before) {
+          in_csv_ = true;
+          return line;
+        }
+        std::uint64_t commas = m.comma & before;
+        if (cuts_.size() < count + 64) cuts_.resize(count + 64);
+        std::uint32_t* out = cuts_.data() + count;
+        count += static_cast<std::size_t>(__builtin_popcountll(commas));
+        for (; commas; commas &= commas - 1)
+          *out++ = static_cast<std::uint32_t>(c + static_cast<std::size_t>(__builtin_ctzll(commas)) - line);
+        if (!end_bit) break;
+        const std::size_t j = c + static_cast<std::size_t>(__builtin_ctzll(end_bit));
         if (j > line) {
-          plain_row(p + line, j - line);
+          plain_row(p + line, j - line, count);
           if (halted()) return n;
         }
-        cuts_.clear();
+        count = 0;
         line = j + 1;
+        const std::uint64_t after = ~(end_bit | before);
+        m.line_end &= after;
+        m.comma &= after;
+        m.quote &= after;
       }
     }
     if (line < n) in_csv_ = true;
@@ -311,6 +361,7 @@ class Reader {
   bool in_csv_ = false;       // libcsv must read the next bytes (it may be inside a row)
   std::size_t csv_rows_ = 0;  // rows libcsv ended
   std::vector<std::uint32_t> cuts_;
+  const MarksFunction marks_ = choose_marks(options_.wide_scan);
 
   TextTable* table_ = nullptr;
   bool in_header_ = true;

@@ -25,6 +25,7 @@ struct CsvReadOptions {
   std::size_t buffer_bytes = 1 << 18;  // the file is read this many bytes at a time
   bool split_plain_lines = true;       // false: every byte goes through libcsv
   std::size_t skip_rows = 0;           // data rows read and checked, but not kept
+  bool wide_scan = true;               // false: 16 bytes at a time even where AVX2 is there (tests)
 };
 
 // Where the rows go. Each answer names the table that takes the next data row, or nullptr to stop

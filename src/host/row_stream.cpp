@@ -12,12 +12,30 @@
 
 namespace cobranca::host {
 
+// The hand-over between the reader thread and the generator's thread. Each side is woken only
+// when what it waits for has come: the reader, once the queue it filled has drained to half (it
+// then reads several blocks in one go instead of one per block taken), or a block came back to
+// an empty pool; the generator, when a block or the end arrives. A wake-up costs a switch of
+// threads on each side, more than a block of rows takes to read.
 struct RowStream::Shared {
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable to_reader, to_generator;
   std::deque<Item> queue;
   std::vector<TextTable*> pool;  // blocks free for the reader
+  std::size_t low = 0;           // the reader waiting for room goes on once the queue is this short
   bool stop = false;
+  bool reader_waits_room = false, reader_waits_pool = false, generator_waits = false;
+
+  // The generator's side gave a block back (lock held).
+  void give_back(TextTable* b) {
+    pool.push_back(b);
+    if (reader_waits_pool) to_reader.notify_one();
+  }
+  void stop_all() {
+    stop = true;
+    to_reader.notify_one();
+    to_generator.notify_one();
+  }
 };
 
 namespace {
@@ -25,6 +43,9 @@ namespace {
 // One pass of the parser over the file. Rows go into blocks obtained from take(); a full block
 // (and the last one) goes to give(). Either answers false when the pass must stop. The header
 // row is checked against the first block's columns. Answers the error text ("" when none).
+// Room past a block's byte limit for the row that crosses it (a longer row grows the block).
+constexpr std::size_t kRowRoom = 16 << 10;
+
 struct Pass {
   std::string path;
   bool json = false;
@@ -57,6 +78,10 @@ struct Pass {
     }
     block->clear_rows();
     block->set_input_columns(header);
+    // A block takes its room once: refilled, it touches the same memory again instead of growing
+    // into fresh pages (each new page costs more than the rows written into it). The first
+    // block closes on its row count alone and grows as its rows need.
+    if (!first_block) block->reserve(bytes + kRowRoom, rows);
     return true;
   }
 
@@ -326,6 +351,7 @@ RowStream::RowStream(RowSource source, std::string name, std::vector<std::string
   options_.queued_blocks = std::max<std::size_t>(options_.queued_blocks, 1);
   blocks_.push_back(std::make_unique<TextTable>(name_, declared_));
   first_ = blocks_[0].get();
+  shared_->low = (options_.queued_blocks - 1) / 2;
   // The queue, the block being filled and the block being read.
   for (std::size_t i = 0; i < options_.queued_blocks + 2; ++i) {
     blocks_.push_back(std::make_unique<TextTable>(name_, declared_));
@@ -373,7 +399,9 @@ void RowStream::start_reader(bool fill_first, std::size_t skip_rows) {
   pass->take = [sh, first, fill_first](bool first_block) -> TextTable* {
     if (first_block && fill_first) return first;
     std::unique_lock lock(sh->mutex);
-    sh->changed.wait(lock, [sh] { return sh->stop || !sh->pool.empty(); });
+    sh->reader_waits_pool = true;
+    sh->to_reader.wait(lock, [sh] { return sh->stop || !sh->pool.empty(); });
+    sh->reader_waits_pool = false;
     if (sh->stop) return nullptr;
     TextTable* b = sh->pool.back();
     sh->pool.pop_back();
@@ -382,13 +410,17 @@ void RowStream::start_reader(bool fill_first, std::size_t skip_rows) {
   const std::size_t limit = options_.queued_blocks;
   pass->give = [sh, limit](TextTable* b, bool last, std::size_t total) {
     std::unique_lock lock(sh->mutex);
-    sh->changed.wait(lock, [sh, limit] { return sh->stop || sh->queue.size() < limit; });
+    if (sh->queue.size() >= limit) {
+      sh->reader_waits_room = true;
+      sh->to_reader.wait(lock, [sh] { return sh->stop || sh->queue.size() <= sh->low; });
+      sh->reader_waits_room = false;
+    }
     if (sh->stop) {
       sh->pool.push_back(b);
       return false;
     }
     sh->queue.push_back(Item{b, last, total, {}});
-    sh->changed.notify_all();
+    if (sh->generator_waits) sh->to_generator.notify_one();
     return true;
   };
   reader_ = std::thread([sh, pass] {
@@ -402,7 +434,7 @@ void RowStream::start_reader(bool fill_first, std::size_t skip_rows) {
     // A block filled in part stays with the reader when it fails: it goes back to the pool.
     if (pass->block) sh->pool.push_back(pass->block);
     if (!error.empty() && !sh->stop) sh->queue.push_back(Item{nullptr, true, 0, error});
-    sh->changed.notify_all();
+    sh->to_generator.notify_one();
   });
 }
 
@@ -410,8 +442,7 @@ void RowStream::stop_reader() {
   if (!reader_.joinable()) return;
   {
     std::lock_guard lock(shared_->mutex);
-    shared_->stop = true;
-    shared_->changed.notify_all();
+    shared_->stop_all();
   }
   reader_.join();
   std::lock_guard lock(shared_->mutex);
@@ -428,10 +459,15 @@ void RowStream::stop_reader() {
 
 RowStream::Item RowStream::pop() {
   std::unique_lock lock(shared_->mutex);
-  shared_->changed.wait(lock, [this] { return !shared_->queue.empty(); });
-  Item item = std::move(shared_->queue.front());
-  shared_->queue.pop_front();
-  shared_->changed.notify_all();
+  Shared& sh = *shared_;
+  if (sh.queue.empty()) {
+    sh.generator_waits = true;
+    sh.to_generator.wait(lock, [&sh] { return !sh.queue.empty(); });
+    sh.generator_waits = false;
+  }
+  Item item = std::move(sh.queue.front());
+  sh.queue.pop_front();
+  if (sh.reader_waits_room && sh.queue.size() <= sh.low) sh.to_reader.notify_one();
   return item;
 }
 
@@ -448,8 +484,7 @@ void RowStream::take_next_block() {
   beyond_first_ = true;
   if (current_ != first_) {
     std::lock_guard lock(shared_->mutex);
-    shared_->pool.push_back(current_);
-    shared_->changed.notify_all();
+    shared_->give_back(current_);
   }
   base_ += pos_;
   pos_ = 0;

@@ -36,10 +36,12 @@
 namespace cobranca::host {
 
 struct RowStreamOptions {
+  // Blocks small enough to stay in the caches between the two threads and few enough that the
+  // pages they need are touched once: every block is reused from the first rows on.
   std::size_t first_block_rows = 256;
-  std::size_t block_rows = 4096;
-  std::size_t block_bytes = 1 << 20;  // a block closes at this many cell bytes, too
-  std::size_t queued_blocks = 4;      // blocks read ahead
+  std::size_t block_rows = 512;
+  std::size_t block_bytes = 256 << 10;  // a block closes at this many cell bytes, too
+  std::size_t queued_blocks = 3;        // blocks read ahead
   std::size_t json_read_bytes = 1 << 18;  // a JSON request is read this many bytes at a time
   bool json_chunked = true;               // false: nlohmann's reader alone (measuring)
   CsvReadOptions csv{};               // how a CSV file is read (its skip_rows is the stream's own)

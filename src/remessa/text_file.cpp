@@ -17,7 +17,10 @@
 namespace cobranca {
 namespace {
 
-constexpr std::size_t kFlushAt = 1 << 20;
+// Records go out in blocks of this size. The blocks are reused from the first on (a fresh page
+// costs more than the records written into it), and small enough to stay in the caches while the
+// writer thread hands them to the kernel.
+constexpr std::size_t kFlushAt = 128 << 10;
 
 // Writes straight to the file descriptor: the bytes handed over are whole records, and a write
 // that fails part-way is cut back to where it began, so the file never ends inside a record.
@@ -70,6 +73,11 @@ std::unique_ptr<TextSink> create_file_sink(const std::string& path) {
 // Writes the blocks handed over, in order, to the sink. The first failure is kept and handed
 // back to the assembling thread; the blocks after it are dropped, so the file keeps whole
 // records up to the failed block, as a direct write would leave it.
+//
+// Each side is woken only when what it waits for has come: the writer once two blocks are queued
+// (it writes them in one go), or when the file is drained or closed; the assembling thread when
+// the queue it filled has room again. A wake-up costs a switch of threads on each side, more than
+// handing a block to the kernel.
 class RemittanceFile::Writer {
  public:
   explicit Writer(TextSink& sink) : sink_(sink), thread_([this] { run(); }) {}
@@ -79,7 +87,11 @@ class RemittanceFile::Writer {
   // the failure of an earlier block.
   void give(std::string& block) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return full_.size() < kQueued || error_; });
+    if (full_.size() >= kQueued && !error_) {
+      assembler_waits_ = true;
+      to_assembler_.wait(lock, [&] { return full_.size() < kQueued || error_; });
+      assembler_waits_ = false;
+    }
     rethrow();
     full_.push_back(std::move(block));
     if (free_.empty()) {
@@ -89,13 +101,18 @@ class RemittanceFile::Writer {
       block = std::move(free_.back());
       free_.pop_back();
     }
-    changed_.notify_all();
+    if (writer_waits_ && full_.size() >= kBatch) to_writer_.notify_one();
   }
 
   // Waits until every block handed over is written; raises a failure.
   void drain() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return (full_.empty() && !busy_) || error_; });
+    draining_ = true;
+    if (writer_waits_) to_writer_.notify_one();
+    assembler_waits_ = true;
+    to_assembler_.wait(lock, [&] { return (full_.empty() && !busy_) || error_; });
+    assembler_waits_ = false;
+    draining_ = false;
     rethrow();
   }
 
@@ -104,13 +121,14 @@ class RemittanceFile::Writer {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
       stopping_ = true;
-      changed_.notify_all();
+      to_writer_.notify_one();
     }
     thread_.join();
   }
 
  private:
-  static constexpr std::size_t kQueued = 3;
+  static constexpr std::size_t kQueued = 3;  // blocks queued before the assembling thread waits
+  static constexpr std::size_t kBatch = 2;   // blocks queued before the writer is woken
 
   void rethrow() {
     if (error_) std::rethrow_exception(error_);
@@ -118,30 +136,40 @@ class RemittanceFile::Writer {
 
   void run() {
     std::unique_lock lock(mutex_);
+    std::vector<std::string> batch;
     for (;;) {
-      changed_.wait(lock, [&] { return !full_.empty() || stopping_; });
+      writer_waits_ = true;
+      to_writer_.wait(lock, [&] { return full_.size() >= kBatch || stopping_ || (draining_ && !full_.empty()); });
+      writer_waits_ = false;
       if (full_.empty()) return;  // stopping, nothing left
-      std::string block = std::move(full_.front());
-      full_.pop_front();
+      while (!full_.empty()) {
+        batch.push_back(std::move(full_.front()));
+        full_.pop_front();
+      }
       busy_ = true;
+      if (assembler_waits_ && !draining_) to_assembler_.notify_one();
       lock.unlock();
       std::exception_ptr failed;
-      try {
-        sink_.write(block);
-      } catch (...) {
-        failed = std::current_exception();
+      for (std::string& block : batch) {
+        try {
+          if (!failed) sink_.write(block);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+        block.clear();
       }
-      block.clear();
       lock.lock();
       busy_ = false;
       if (failed && !error_) {
         error_ = failed;
         full_.clear();
       }
-      if (!error_) free_.push_back(std::move(block));
-      changed_.notify_all();
+      if (!error_)
+        for (std::string& block : batch) free_.push_back(std::move(block));
+      batch.clear();
+      if (assembler_waits_) to_assembler_.notify_one();
       if (error_) {
-        changed_.wait(lock, [&] { return stopping_; });
+        to_writer_.wait(lock, [&] { return stopping_; });
         return;
       }
     }
@@ -149,12 +177,14 @@ class RemittanceFile::Writer {
 
   TextSink& sink_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable to_writer_, to_assembler_;
   std::deque<std::string> full_;
   std::vector<std::string> free_;
   std::exception_ptr error_;
   bool busy_ = false;
   bool stopping_ = false;
+  bool draining_ = false;
+  bool writer_waits_ = false, assembler_waits_ = false;
   std::thread thread_;  // last: starts once the members above exist
 };
 

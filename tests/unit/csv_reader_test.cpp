@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -137,7 +138,49 @@ TEST(CsvReader, SplitLinesReadAsLibcsvAtEveryBufferSize) {
         const CsvReadOptions options{buffer, split, 0};
         EXPECT_EQ(loaded(path, options, nullptr), reference);
         EXPECT_EQ(streamed(path, options, columns), reference);
+        if (split) {
+          const CsvReadOptions narrow{buffer, split, 0, false};
+          EXPECT_EQ(loaded(path, narrow, nullptr), reference) << "16 bytes at a time";
+        }
       }
+    }
+  }
+}
+
+// Lines are split 64 bytes at a time: line ends, commas and quotes at every place of those runs
+// (first, last, across two), rows of more than 64 cells, a quote far into a line after many
+// commas; the split lines read as libcsv reads them.
+TEST(CsvReader, SplitLinesAtEveryPlaceOfARun) {
+  std::string text;
+  for (int c = 0; c < 70; ++c) text += (c ? ",C" : "C") + std::to_string(c);
+  text += "\r\n";
+  for (int row = 0; row < 200; ++row) {
+    // Widths cycle so that each line end and comma falls on every byte of a 64-byte run.
+    for (int c = 0; c < 70; ++c) {
+      if (c) text += ',';
+      if ((row + c) % 11 == 0) continue;  // empty cell
+      text += std::string(static_cast<std::size_t>((row * 7 + c * 3) % 23), static_cast<char>('a' + c % 26));
+    }
+    if (row % 17 == 5) text += ",\"q,\"\"\"";  // quoted cell at the end of a long line: 71 cells
+    text += row % 5 == 0 ? "\n" : "\r\n";
+    if (row % 13 == 0) text += "\r\n";  // a blank line
+  }
+  const std::string path = write_temp("runs.csv", text);
+  const std::string reference = loaded(path, CsvReadOptions{1 << 20, false, 0}, nullptr);
+  ASSERT_EQ(reference.rfind("error", 0), 0u);  // the 71-cell line is refused, as libcsv reads it
+  std::string fitting = text;
+  for (std::size_t at; (at = fitting.find(",\"q,\"\"\"")) != std::string::npos;) fitting.replace(at, 7, "");
+  const std::string fitting_path = write_temp("runs-fitting.csv", fitting);
+  std::vector<std::string> columns;
+  const std::string fitting_reference = loaded(fitting_path, CsvReadOptions{1 << 20, false, 0}, &columns);
+  ASSERT_EQ(std::count(fitting_reference.begin(), fitting_reference.end(), '\n'), 200);
+  for (const bool wide : {true, false}) {
+    for (const std::size_t buffer : {63, 64, 65, 127, 1000, 1 << 18}) {
+      SCOPED_TRACE((wide ? "wide scan, buffer " : "16 bytes at a time, buffer ") + std::to_string(buffer));
+      const CsvReadOptions options{buffer, true, 0, wide};
+      EXPECT_EQ(loaded(path, options, nullptr), reference);
+      EXPECT_EQ(loaded(fitting_path, options, nullptr), fitting_reference);
+      EXPECT_EQ(streamed(fitting_path, options, columns), fitting_reference);
     }
   }
 }
