@@ -35,7 +35,7 @@ struct RowCells {
   std::uint64_t plain = 0;
   std::uint64_t layout = 0;
 
-  std::string_view cell(int slot) const {
+  [[gnu::always_inline]] std::string_view cell(int slot) const {
     if (slot < 0) return {};
     const std::uint32_t begin = slot == 0 ? 0u : (ends[slot - 1] & ~kNull);
     return {base + begin, (ends[slot] & ~kNull) - begin};

@@ -697,17 +697,17 @@ template <class Step>
                                              RecordText& text) {
   if (!r.direct) [[unlikely]]
     return Read::evaluate;
-  bool known_plain;
   if (r.in_place) {
+    // A cell whose plainness the row knows is not looked at again.
     const Context::CellSlot& c = r.slots[step.cell];
     v = r.row.cell(c.slot);
-    known_plain = (r.row.plain & c.bit) != 0;
+    if (c.bit ? (r.row.plain & c.bit) != 0 : plain(v, step.strip)) [[likely]]
+      return Read::plain;
   } else {
     v = r.cells[step.cell];
-    known_plain = r.all_plain;
+    if (r.all_plain || plain(v, step.strip)) [[likely]]
+      return Read::plain;
   }
-  if (known_plain || plain(v, step.strip)) [[likely]]
-    return Read::plain;
   write_direct_text(step.direct, static_cast<int>(step.size), v, text, step.fixed_after);
   return Read::written;
 }
