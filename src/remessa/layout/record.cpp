@@ -99,6 +99,20 @@ Expr Expr::with_direct(Direct d) const {
 
 namespace {
 void upper_from(std::string& out, std::size_t start) { upper_in_place(out, start); }
+
+// A column's text v, filled (N, A), upper-cased and stripped of accents as d says, appended to
+// out: what the composed calls write, in one pass. Upper-casing maps a to z one to one, so it may
+// follow the fill and cut; accents are stripped last.
+void append_direct(const Expr::Direct& d, std::string_view v, int width, std::string& out) {
+  const std::size_t start = out.size();
+  if (d.align != 0) {
+    append_field(out, v, d.align, width);
+  } else {
+    out.append(v);
+  }
+  if (d.upper) upper_from(out, start);
+  if (d.strip && !is_plain_ascii(std::string_view(out).substr(start))) strip_accents_in_place(out, start);
+}
 }  // namespace
 
 void Expr::eval(Context& ctx, int width, std::string& out) const {
@@ -109,19 +123,9 @@ void Expr::eval(Context& ctx, int width, std::string& out) const {
   }
 }
 
-// A column read, filled (N, A), upper-cased and stripped of accents as its description says:
-// what the composed calls write, in one pass. Upper-casing maps a to z one to one, so it may
-// follow the fill and cut; accents are stripped last.
+// A column read, filled (N, A), upper-cased and stripped of accents as its description says.
 void Expr::eval_direct(Context& ctx, int width, std::string& out) const {
-  const std::string_view v = ctx.text(direct_.column);
-  const std::size_t start = out.size();
-  if (direct_.align != 0) {
-    append_field(out, v, direct_.align, width);
-  } else {
-    out.append(v);
-  }
-  if (direct_.upper) upper_from(out, start);
-  if (direct_.strip && !is_plain_ascii(std::string_view(out).substr(start))) strip_accents_in_place(out, start);
+  append_direct(direct_, ctx.text(direct_.column), width, out);
 }
 
 // ---- Context ----
@@ -623,22 +627,10 @@ template <char Align>
 // Any other text, as the expression's eval writes it (fill and cut by characters, then the
 // upper-casing, then the accents), without going through its calls.
 void write_direct_text(const Expr::Direct& d, int width, std::string_view v, RecordText& text, std::size_t after) {
-  thread_local std::string formatted, stripped;
+  thread_local std::string formatted;
   formatted.clear();
-  if (d.align == 0) {
-    formatted.append(v);
-  } else {
-    append_field(formatted, v, d.align, width);
-  }
-  if (d.upper)
-    for (char& c : formatted) c = ascii_upper(c);
-  if (d.strip && !plain(formatted, true)) {
-    stripped.clear();
-    append_strip_accents(stripped, formatted);
-    text.append(stripped, after);
-  } else {
-    text.append(formatted, after);
-  }
+  append_direct(d, v, width, formatted);
+  text.append(formatted, after);
 }
 
 constexpr std::size_t kCellsOnStack = 64;
@@ -712,6 +704,19 @@ template <class Step>
   return Read::written;
 }
 
+// A cell filled to the field's width (zeros in front or blanks after), maybe upper-cased.
+template <char Align, bool Upper, class Step>
+[[gnu::always_inline]] inline Read fill_step(const RowReads& r, const Step& step, std::string_view& v,
+                                             RecordText& text) {
+  const Read read = read_cell(r, step, v, text);
+  if (read == Read::plain) {
+    char* p = text.take(step.size);
+    fill_cell<Align>(p, v, step.size);
+    if constexpr (Upper) upper_over(p, step.size);
+  }
+  return read;
+}
+
 }  // namespace
 
 void Record::build(Context& ctx, std::string& out) const {
@@ -756,28 +761,16 @@ void Record::build(Context& ctx, std::string& out) const {
         }
         break;
       case Op::fill_n:
-        read = read_cell(r, step, v, text);
-        if (read == Read::plain) fill_cell<'N'>(text.take(step.size), v, step.size);
+        read = fill_step<'N', false>(r, step, v, text);
         break;
       case Op::fill_n_upper:
-        read = read_cell(r, step, v, text);
-        if (read == Read::plain) {
-          char* p = text.take(step.size);
-          fill_cell<'N'>(p, v, step.size);
-          upper_over(p, step.size);
-        }
+        read = fill_step<'N', true>(r, step, v, text);
         break;
       case Op::fill_a:
-        read = read_cell(r, step, v, text);
-        if (read == Read::plain) fill_cell<'A'>(text.take(step.size), v, step.size);
+        read = fill_step<'A', false>(r, step, v, text);
         break;
       case Op::fill_a_upper:
-        read = read_cell(r, step, v, text);
-        if (read == Read::plain) {
-          char* p = text.take(step.size);
-          fill_cell<'A'>(p, v, step.size);
-          upper_over(p, step.size);
-        }
+        read = fill_step<'A', true>(r, step, v, text);
         break;
     }
     if (read != Read::evaluate) continue;
