@@ -287,6 +287,76 @@ void strip_accents_in_place(std::string& text, std::size_t from) {
   text.resize(from + strip_accents_to(text.data() + from, source.data(), source.size()));
 }
 
+std::size_t write_field_short_utf8(char* const out, std::string_view text, char align, std::size_t w, bool upper,
+                                   bool strip) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  const bool bare = !text.empty() && static_cast<unsigned char>(text.front()) > ' ' &&
+                    static_cast<unsigned char>(text.back()) > ' ';
+  const std::string_view t = bare ? text : trim(text);
+  const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+  const std::size_t size = t.size();
+  const char* by = short_replacements().by;
+  char* o = out;
+  std::size_t pos = 0, n = 0;  // bytes read, characters written
+  while (n < w && pos < size) {
+    if (pos + 8 <= size && n + 8 <= w) {
+      // Eight ASCII bytes at once: each is a character.
+      std::uint64_t word;
+      std::memcpy(&word, s + pos, 8);
+      if ((word & highs) == 0) {
+        if (upper) {
+          const std::uint64_t from_a = word + ones * (0x80 - 'a');
+          const std::uint64_t after_z = word + ones * (0x80 - 'z' - 1);
+          word ^= ((from_a ^ after_z) & ~word & highs) >> 2;
+        }
+        if (strip) {
+          // Exact for ASCII bytes: adding 0x7F carries into a byte's high bit unless it is zero.
+          const auto equal = [&](unsigned char c) { return ~((word ^ (ones * c)) + ones * 0x7F) & highs; };
+          const std::uint64_t quotes = (equal('"') | equal('\'')) >> 7;
+          word = (word & ~(quotes * 0xFF)) | (quotes * ' ');
+        }
+        std::memcpy(o, &word, 8);
+        o += 8;
+        pos += 8;
+        n += 8;
+        continue;
+      }
+    }
+    const unsigned char b = s[pos];
+    if (b < 0x80) {
+      char c = static_cast<char>(b);
+      if (upper) c = ascii_upper(c);
+      if (strip && (c == '"' || c == '\'')) c = ' ';
+      *o++ = c;
+      ++pos;
+    } else if ((b & 0xE0) == 0xC0 && pos + 1 < size && (s[pos + 1] & 0xC0) == 0x80) {
+      // Two bytes, as utf8_decode reads them (overlong forms included).
+      const unsigned char b1 = s[pos + 1];
+      const char r = strip ? by[((b & 0x1Fu) << 6) | (b1 & 0x3Fu)] : 0;
+      if (r) {
+        *o++ = r;
+      } else {
+        o[0] = static_cast<char>(b);
+        o[1] = static_cast<char>(b1);
+        o += 2;
+      }
+      pos += 2;
+    } else {
+      return kNotShortUtf8;
+    }
+    ++n;
+  }
+  const auto written = static_cast<std::size_t>(o - out);
+  if (n >= w) return written;
+  if (align == 'N') {
+    std::memmove(out + (w - n), out, written);
+    std::memset(out, '0', w - n);
+  } else {
+    std::memset(o, ' ', w - n);
+  }
+  return written + (w - n);
+}
+
 Decimal ParseDecimal(std::string_view text, Decimal fallback, char decimal_separator) {
   if (decimal_separator != ',') return fallback;
   std::string cleaned;

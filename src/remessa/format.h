@@ -21,6 +21,15 @@ void append_field(std::string& out, std::string_view text, char align, int width
 // append_field of a number's shortest text (Decimal::to_string), without building the text.
 void append_number_field(std::string& out, Decimal value, char align, int width);
 
+// append_field (align 'N' or 'A') of a text of ASCII and two-byte UTF-8 characters, then
+// upper-cased (a to z) when upper is set, then stripped of accents (StripAccents) when strip is
+// set, in one pass, written at out, which has room for 2 * width bytes. Answers the bytes
+// written, or kNotShortUtf8 when the text holds another character (three or four bytes, or
+// bytes that are no UTF-8) among those the field keeps: the caller then takes the general path.
+constexpr std::size_t kNotShortUtf8 = static_cast<std::size_t>(-1);
+std::size_t write_field_short_utf8(char* out, std::string_view text, char align, std::size_t width, bool upper,
+                                   bool strip);
+
 std::string PadRight(std::string_view text, int width);
 std::string PadLeftZeros(std::string_view text, int width);
 void append_pad_right(std::string& out, std::string_view text, int width);

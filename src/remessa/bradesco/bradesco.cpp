@@ -18,7 +18,11 @@ std::string amount_text(Decimal d) {
 bool discounted_with_abatement(Context& ctx) {
   static const int only_abatement = col("POSSUE_APENAS_INST_ABATIMENTO").column_id();
   static const int tipo_cobranca = col("TIPO_COBRANCA").column_id();
-  return ctx.number(only_abatement).is_zero() && ctx.number(tipo_cobranca) == Decimal(2);
+  // Asked by the discount and the abatement fields of the same record: read once per record.
+  static const int memo = Context::memo_slot();
+  return ctx.once(memo, [&]() -> std::int64_t {
+    return ctx.number(only_abatement).is_zero() && ctx.number(tipo_cobranca) == Decimal(2);
+  }) != 0;
 }
 
 Record with_invoice_key(const Record& detail, std::string name) {
@@ -54,15 +58,13 @@ std::string company_identification(const Context& ctx) {
 
 Expr bank_number(std::string_view column) {
   const int id = col(column).column_id();
-  return rule([id](Context& ctx, int w, std::string& out) {
+  return rule_into([id](Context& ctx, FieldText& out) {
     // Upper-casing (a to z) commutes with the trim, the fill and the cut.
     const std::string_view v = trim(ctx.text(id));
     if (v.empty() || v == "." || v == "0") {
-      out.append(static_cast<std::size_t>(w), '0');
+      out.repeat('0', static_cast<std::size_t>(out.width()));
     } else {
-      const std::size_t start = out.size();
-      append_field(out, v, 'A', w);
-      upper_in_place(out, start);
+      out.fill(v, 'A', true);
     }
   });
 }
@@ -70,19 +72,19 @@ Expr bank_number(std::string_view column) {
 Expr discount() {
   static const int desconto = col("VALOR_DESCONTO").column_id();
   static const int abatimento = col("VALOR_ABATIMENTO").column_id();
-  return rule([](Context& ctx, int w, std::string& out) {
+  return rule_into([](Context& ctx, FieldText& out) {
     if (discounted_with_abatement(ctx)) {
-      append_number_field(out, ctx.number(desconto) + ctx.number(abatimento), 'N', w);
+      out.fill_number(ctx.number(desconto) + ctx.number(abatimento), 'N');
     } else {
-      append_field(out, ctx.text(desconto), 'N', w);
+      out.fill(ctx.text(desconto), 'N');
     }
   });
 }
 
 Expr abatement() {
   static const int abatimento = col("VALOR_ABATIMENTO").column_id();
-  return rule([](Context& ctx, int w, std::string& out) {
-    append_field(out, discounted_with_abatement(ctx) ? std::string_view("0") : ctx.text(abatimento), 'N', w);
+  return rule_into([](Context& ctx, FieldText& out) {
+    out.fill(discounted_with_abatement(ctx) ? std::string_view("0") : ctx.text(abatimento), 'N');
   });
 }
 
@@ -119,20 +121,20 @@ const Record& detail() {
       { 21,  37, value("company_identification")},
       { 38,  62, A(up(col("SEU_NUMERO")))},
       { 63,  65, lit("000")},
-      { 66,  70, rule([](Context& ctx, int, std::string& out) {
+      { 66,  70, rule_into([](Context& ctx, FieldText& out) {
                    static const int multa = col("PORCENTAGEM_MULTA_CHAR").column_id();
                    if (ctx.number(multa) <= Decimal(0)) {
                      out.append("00000");
                    } else {
-                     out.push_back('2');
-                     append_field(out, ctx.text(multa), 'N', 4);
+                     out.put('2');
+                     out.fill(ctx.text(multa), 'N', 4);
                    }
                  })},
       { 71,  82, bank_number("NOSSO_NUMERO")},
       { 83,  92, lit("0000000000")},
-      { 93,  93, rule([](Context& ctx, int, std::string& out) {
+      { 93,  93, rule_into([](Context& ctx, FieldText& out) {
                    static const int imprime = col("IMPRIME_BOLETO").column_id();
-                   out.push_back(ctx.integer(imprime) == 1 ? '2' : '1');
+                   out.put(ctx.integer(imprime) == 1 ? '2' : '1');
                  })},
       { 94,  94, lit("N")},
       { 95, 104, blanks()},
@@ -145,14 +147,14 @@ const Record& detail() {
       {127, 139, N(col("VALOR"))},
       {140, 142, lit("000")},
       {143, 147, lit("00000")},
-      {148, 149, rule([](Context& ctx, int, std::string& out) {
+      {148, 149, rule_into([](Context& ctx, FieldText& out) {
                    static const int especie = col("ESPECIE_BOLETO").column_id();
                    const std::string_view e = ctx.text(especie);
                    out.append(e == "DM" ? "01" : e == "NP" ? "02" : "99");
                  })},
-      {150, 150, rule([](Context& ctx, int, std::string& out) {
+      {150, 150, rule_into([](Context& ctx, FieldText& out) {
                    static const int aceite = col("ACEITE_COBRANCA").column_id();
-                   out.push_back(ctx.text(aceite) == "S" ? 'A' : 'N');
+                   out.put(ctx.text(aceite) == "S" ? 'A' : 'N');
                  })},
       {151, 156, N(col("DATA_EMISSAO"))},
       {157, 158, N(col("INSTRUCAO_1"))},
@@ -170,13 +172,13 @@ const Record& detail() {
       {313, 314, strip(A(up(col("UF_CLIENTE"))))},
       {315, 326, blanks()},
       {327, 334, N(col("CEP_CLIENTE"))},
-      {335, 394, rule([](Context& ctx, int w, std::string& out) {
+      {335, 394, rule_into([](Context& ctx, FieldText& out) {
                    static const int imprime = col("IMPRIME_SACADOR_AVALISTA").column_id();
                    static const Expr sacador = strip(A(up(col("SACADOR_AVALISTA"))));
                    if (ctx.integer(imprime) == 1) {
-                     sacador.eval(ctx, w, out);
+                     out.eval(ctx, sacador);
                    } else {
-                     out.append(static_cast<std::size_t>(w), ' ');
+                     out.repeat(' ', static_cast<std::size_t>(out.width()));
                    }
                  })},
       {395, 400, N(col("SEQUENCIAL_LINHA"))},

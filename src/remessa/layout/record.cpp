@@ -84,6 +84,12 @@ Expr Expr::constant(std::function<std::string(int)> text) {
   return e;
 }
 
+Expr Expr::into(Into fn) {
+  Expr e;
+  e.into_ = std::move(fn);
+  return e;
+}
+
 Expr Expr::upper_cased_column() const {
   Expr e = *this;
   e.upper_ = true;
@@ -118,6 +124,8 @@ void append_direct(const Expr::Direct& d, std::string_view v, int width, std::st
 void Expr::eval(Context& ctx, int width, std::string& out) const {
   if (direct_.column >= 0) {
     eval_direct(ctx, width, out);
+  } else if (into_) {
+    eval_into(ctx, width, out);
   } else if (fn_) {
     fn_(ctx, width, out);
   }
@@ -131,6 +139,13 @@ void Expr::eval_direct(Context& ctx, int width, std::string& out) const {
 // ---- Context ----
 
 Context::Context(const Dataset& r) : rows(r), handles_(column_count(), Field{-2}) {}
+
+int Context::memo_slot() {
+  static std::atomic<int> slots{0};
+  return slots++;
+}
+
+Context::Assembly::Assembly(Context& ctx) : ctx_(ctx), previous_(ctx.assembly_) { ctx.assembly_ = ++ctx.assemblies_; }
 
 Field Context::resolve(int id) const {
   const auto i = static_cast<std::size_t>(id);
@@ -374,6 +389,8 @@ Expr when(std::function<bool(Context&)> condition, Expr then, Expr otherwise) {
 
 Expr rule(std::function<void(Context&, int, std::string&)> fn) { return Expr(std::move(fn)); }
 
+Expr rule_into(Expr::Into fn) { return Expr::into(std::move(fn)); }
+
 // ---- Record ----
 
 Record::Record(std::string name, int width, std::vector<FieldDef> fields)
@@ -408,6 +425,8 @@ void Record::prepare() {
                        .field = static_cast<int>(i),
                        .size = static_cast<std::uint32_t>(f.width()),
                        .direct = d});
+    } else if (f.content.writer()) {
+      plan_.push_back({.op = Op::into, .field = static_cast<int>(i)});
     } else {
       plan_.push_back({.op = Op::eval, .field = static_cast<int>(i)});
     }
@@ -418,7 +437,7 @@ void Record::prepare() {
   for (std::size_t i = plan_.size(); i-- > 0;) {
     Step& step = plan_[i];
     step.fixed_after = fixed;
-    if (step.op == Op::eval || step.op == Op::copy || step.op == Op::copy_upper) {
+    if (step.op == Op::eval || step.op == Op::into || step.op == Op::copy || step.op == Op::copy_upper) {
       fixed = 0;
     } else {
       fixed += step.size;
@@ -565,14 +584,15 @@ bool plain(std::string_view v, bool strip) { return strip ? is_plain_ascii(v) : 
   for (std::size_t i = 0; i < n; i += 8) std::memcpy(to + i, &w, 8);
 }
 
+}  // namespace
+
 // The record's text while it is assembled: a cursor into the output, which always has room for
 // the bytes of known size still to come (and the slack). Expressions write into a text of their
 // own (they only ever look at what they appended) which is then copied in.
-class RecordText {
- public:
+struct FieldText::Impl {
   // room: the bytes the record takes when every field fits its width (and the bytes before the
   // first field of varying size).
-  RecordText(std::string& out, std::size_t room) : out_(out) {
+  Impl(std::string& out, std::size_t room) : out_(out) {
     // Grown by the few bytes missing only: growing the text writes zeros over what it gains.
     if (out_.size() < room + kSlack) out_.resize(room + kSlack);
     p_ = out_.data();
@@ -597,10 +617,13 @@ class RecordText {
   }
   void finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
 
- private:
   std::string& out_;
   char* p_;
 };
+
+namespace {
+
+using RecordText = FieldText::Impl;
 
 // Blanks and control characters off both ends, as trim() does; most cells have none.
 [[gnu::always_inline]] inline std::string_view trimmed_cell(std::string_view v) {
@@ -627,6 +650,16 @@ template <char Align>
 // Any other text, as the expression's eval writes it (fill and cut by characters, then the
 // upper-casing, then the accents), without going through its calls.
 void write_direct_text(const Expr::Direct& d, int width, std::string_view v, RecordText& text, std::size_t after) {
+  if (d.align == 'N' || d.align == 'A') {
+    // Most such texts are ASCII with a few two-byte letters: written in one pass.
+    const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+    text.ensure(2 * w, after);
+    const std::size_t n = write_field_short_utf8(text.p_, v, d.align, w, d.upper, d.strip);
+    if (n != kNotShortUtf8) [[likely]] {
+      text.take(n);
+      return;
+    }
+  }
   thread_local std::string formatted;
   formatted.clear();
   append_direct(d, v, width, formatted);
@@ -636,6 +669,67 @@ void write_direct_text(const Expr::Direct& d, int width, std::string_view v, Rec
 constexpr std::size_t kCellsOnStack = 64;
 
 }  // namespace
+
+void FieldText::put(char c) {
+  text_.ensure(1, after_);
+  *text_.take(1) = c;
+}
+
+void FieldText::append(std::string_view s) { text_.append(s, after_); }
+
+void FieldText::repeat(char c, std::size_t n) {
+  text_.ensure(n, after_);
+  fill_over(text_.take(n), c, n);
+}
+
+void FieldText::fill(std::string_view v, char align, int width, bool upper) {
+  const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+  if ((align == 'N' || align == 'A') && is_ascii(v)) [[likely]] {
+    // One byte per character: exactly w bytes (trimmed, filled, cut).
+    text_.ensure(w, after_);
+    char* p = text_.take(w);
+    if (align == 'N') {
+      fill_cell<'N'>(p, v, w);
+    } else {
+      fill_cell<'A'>(p, v, w);
+    }
+    if (upper) upper_over(p, w);
+    return;
+  }
+  std::string formatted;
+  append_field(formatted, v, align, width);
+  if (upper) upper_in_place(formatted, 0);
+  append(formatted);
+}
+
+void FieldText::fill_number(Decimal value, char align) {
+  char digits[Decimal::kTextChars];
+  fill(std::string_view(digits, value.to_chars(digits)), align);
+}
+
+void FieldText::eval(Context& ctx, const Expr& e) {
+  if (e.direct().column >= 0) {
+    write_direct_text(e.direct(), width_, ctx.text(e.direct().column), text_, after_);
+  } else if (e.writer()) {
+    e.writer()(ctx, *this);
+  } else {
+    std::string t;
+    e.eval(ctx, width_, t);
+    append(t);
+  }
+}
+
+// A rule that writes into the record, evaluated alone: into a text of its own, then appended.
+void Expr::eval_into(Context& ctx, int width, std::string& out) const {
+  std::string t;
+  {
+    RecordText text(t, 0);
+    FieldText field(text, 0, width);
+    into_(ctx, field);
+    text.finish();
+  }
+  out.append(t);
+}
 
 bool Context::row_cells(std::uint64_t plan, const std::vector<int>& column_ids, RowCells& row,
                         const CellSlot*& slots) const {
@@ -721,6 +815,7 @@ template <char Align, bool Upper, class Step>
 
 void Record::build(Context& ctx, std::string& out) const {
   if (record_observer) (*record_observer)(*this);
+  const Context::Assembly assembly(ctx);
   RowReads r;
   std::vector<std::string_view> on_heap;
   alignas(std::string_view) unsigned char on_stack[kCellsOnStack * sizeof(std::string_view)];
@@ -750,6 +845,12 @@ void Record::build(Context& ctx, std::string& out) const {
       }
       case Op::eval:
         break;
+      case Op::into: {
+        const FieldDef& f = fields_[static_cast<std::size_t>(step.field)];
+        FieldText field(text, step.fixed_after, f.width());
+        f.content.writer()(ctx, field);
+        continue;
+      }
       case Op::copy:
       case Op::copy_upper:
         read = read_cell(r, step, v, text);

@@ -39,6 +39,7 @@ class LayoutError : public Error {
 };
 
 struct Context;
+class FieldText;
 
 // What a field holds, as its content expression tells it (for reading files back): a fixed
 // text, blanks, digits filled with zeros, text filled with blanks, the running record number,
@@ -50,8 +51,13 @@ enum class FieldKind : unsigned char { computed, constant, blanks, number, text,
 class Expr {
  public:
   using Fn = std::function<void(Context&, int width, std::string& out)>;
+  // A rule that writes its field straight into the record being assembled (see FieldText).
+  using Into = std::function<void(Context&, FieldText&)>;
   Expr() = default;
   Expr(Fn fn) : fn_(std::move(fn)) {}  // NOLINT: expressions compose implicitly
+  static Expr into(Into fn);
+  // The rule's writer, when the expression is one (else empty).
+  const Into& writer() const { return into_; }
   // Plain column read (resolved once per run).
   static Expr column(std::string_view name);
 
@@ -89,8 +95,10 @@ class Expr {
 
  private:
   void eval_direct(Context& ctx, int width, std::string& out) const;
+  void eval_into(Context& ctx, int width, std::string& out) const;
 
   Fn fn_;
+  Into into_;
   int column_ = -1;
   bool upper_ = false;
   std::function<std::string(int)> constant_;
@@ -119,6 +127,33 @@ struct Context {
   std::int64_t integer(int column_id) const { return rows.integer(handle(column_id)); }
   const std::string& value(std::string_view name) const;
   void set_value(std::string_view name, std::string v);
+
+  // A value a rule computes once per record: fields of one record that ask for it again get it
+  // without computing it again; a record assembled later (or a read outside assembly) computes
+  // it anew. slot: from memo_slot(), one per such value.
+  static int memo_slot();
+  template <class F>
+  std::int64_t once(int slot, F&& compute) {
+    if (assembly_ == 0) return compute();
+    const auto i = static_cast<std::size_t>(slot);
+    if (i >= memos_.size()) memos_.resize(i + 1);
+    if (memos_[i].assembly == assembly_) return memos_[i].value;
+    const std::int64_t v = compute();  // not kept when it raises
+    memos_[i] = {assembly_, v};
+    return v;
+  }
+  // The record assembly in progress (0: none), set by Record::build.
+  class Assembly {
+   public:
+    explicit Assembly(Context& ctx);
+    ~Assembly() { ctx_.assembly_ = previous_; }
+    Assembly(const Assembly&) = delete;
+    Assembly& operator=(const Assembly&) = delete;
+
+   private:
+    Context& ctx_;
+    std::uint64_t previous_;
+  };
 
   // Texts of these columns in the current row, in one read of the dataset; false (nothing
   // read) when one of them is missing, so that the caller's field-by-field reads raise the
@@ -156,6 +191,44 @@ struct Context {
     std::vector<CellSlot> slots;
   };
   mutable std::vector<PlanSlots> plan_slots_;
+  struct Memo {
+    std::uint64_t assembly = 0;
+    std::int64_t value = 0;
+  };
+  std::vector<Memo> memos_;
+  std::uint64_t assembly_ = 0;
+  std::uint64_t assemblies_ = 0;
+};
+
+// Where a rule made with Expr::into writes its field: straight into the record being assembled
+// (or into a text when the expression is evaluated alone). The writes follow each other; the
+// field is what they wrote, of any length (a longer text shifts the rest of the record).
+class FieldText {
+ public:
+  int width() const { return width_; }
+  void put(char c);
+  void append(std::string_view s);
+  // n copies of c.
+  void repeat(char c, std::size_t n);
+  // append_field of the text to the field's width (align 'N' or 'A'), upper-cased (a to z) when
+  // upper is set.
+  void fill(std::string_view text, char align, bool upper = false) { fill(text, align, width_, upper); }
+  void fill(std::string_view text, char align, int width, bool upper = false);
+  // append_number_field to the field's width.
+  void fill_number(Decimal value, char align);
+  // What the expression writes for this field.
+  void eval(Context& ctx, const Expr& e);
+
+  // The record's text under assembly (record assembly's own).
+  struct Impl;
+
+ private:
+  friend class Record;
+  friend class Expr;
+  FieldText(Impl& text, std::size_t after, int width) : text_(text), after_(after), width_(width) {}
+  Impl& text_;
+  std::size_t after_;
+  int width_;
 };
 
 // Column reference by its database name.
@@ -185,6 +258,8 @@ Expr previous_slice(int from, int to);
 Expr when(std::function<bool(Context&)> condition, Expr then, Expr otherwise);
 // Free rule: a function of the context that writes its text.
 Expr rule(std::function<void(Context&, int width, std::string& out)> fn);
+// Free rule writing straight into the record (FieldText).
+Expr rule_into(Expr::Into fn);
 
 struct FieldDef {
   int from;
@@ -230,6 +305,7 @@ class Record {
   enum class Op : unsigned char {
     constant,      // constants_[at, at + size)
     eval,          // fields_[field] through its expression
+    into,          // fields_[field] through its expression's writer, into the record
     copy,          // direct read written as it is
     copy_upper,
     fill_n,        // trimmed, zeros in front, cut to the width
