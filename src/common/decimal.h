@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,19 @@ class Decimal {
   friend bool operator>=(Decimal a, Decimal b) { return compare(a, b) >= 0; }
 
  private:
+  // Whether the eight bytes of w (the first in the lowest byte) are all digits; their value.
+  static bool eight_digits(std::uint64_t w) {
+    constexpr std::uint64_t nibbles = 0xF0F0F0F0F0F0F0F0ULL, threes = 0x3030303030303030ULL;
+    // A byte past '9' reaches 0x40 when six is added; no byte of a digit carries into the next.
+    return (w & nibbles) == threes && ((w + 0x0606060606060606ULL) & nibbles) == threes;
+  }
+  static std::uint64_t eight_digits_value(std::uint64_t w) {
+    w -= 0x3030303030303030ULL;
+    w = w * 10 + (w >> 8);  // two digits in every other byte
+    return (((w & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+            (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+           32;
+  }
   Decimal round_half_even_to(int places) const;
   static std::optional<Decimal> parse_general(std::string_view text, char separator);
   static int compare_scaled(Decimal a, Decimal b);

@@ -30,16 +30,27 @@ void cp1252_to_utf8(std::string_view in, std::string& out);
 std::string cp1252_to_utf8(std::string_view in);
 
 // True when every byte is below 0x80; eight bytes at a time.
-inline bool is_ascii(std::string_view s) {
+[[gnu::always_inline]] inline bool is_ascii(std::string_view s) {
   const char* p = s.data();
   std::size_t n = s.size();
   std::uint64_t acc = 0;
-  for (; n >= 8; p += 8, n -= 8) {
+  if (n >= 8) {
+    // Whole words, the last one overlapping the one before it.
     std::uint64_t w;
-    std::memcpy(&w, p, 8);
+    for (; n > 8; p += 8, n -= 8) {
+      std::memcpy(&w, p, 8);
+      acc |= w;
+    }
+    std::memcpy(&w, p + n - 8, 8);
     acc |= w;
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    acc = a | b;
+  } else {
+    for (; n > 0; ++p, --n) acc |= static_cast<unsigned char>(*p);
   }
-  for (; n > 0; ++p, --n) acc |= static_cast<unsigned char>(*p);
   return (acc & 0x8080808080808080ULL) == 0;
 }
 

@@ -299,26 +299,33 @@ std::size_t write_field_short_utf8(char* const out, std::string_view text, char 
   char* o = out;
   std::size_t pos = 0, n = 0;  // bytes read, characters written
   while (n < w && pos < size) {
-    if (pos + 8 <= size && n + 8 <= w) {
-      // Eight ASCII bytes at once: each is a character.
+    if (pos + 8 <= size) {
+      // The ASCII bytes that lead the next eight, at once: each is a character. The word is
+      // written whole; what follows its ASCII bytes is written over next.
       std::uint64_t word;
       std::memcpy(&word, s + pos, 8);
-      if ((word & highs) == 0) {
+      const std::uint64_t high = word & highs;
+      const std::size_t k = std::min<std::size_t>(high ? static_cast<std::size_t>(__builtin_ctzll(high) / 8) : 8, w - n);
+      if (k > 0) {
+        const std::uint64_t low7 = word & ~highs;  // no carry leaves a byte
         if (upper) {
-          const std::uint64_t from_a = word + ones * (0x80 - 'a');
-          const std::uint64_t after_z = word + ones * (0x80 - 'z' - 1);
+          const std::uint64_t from_a = low7 + ones * (0x80 - 'a');
+          const std::uint64_t after_z = low7 + ones * (0x80 - 'z' - 1);
           word ^= ((from_a ^ after_z) & ~word & highs) >> 2;
         }
         if (strip) {
-          // Exact for ASCII bytes: adding 0x7F carries into a byte's high bit unless it is zero.
-          const auto equal = [&](unsigned char c) { return ~((word ^ (ones * c)) + ones * 0x7F) & highs; };
+          // Exact for every byte: a byte equal to c is the only one whose bits all stay clear.
+          const auto equal = [&](unsigned char c) {
+            const std::uint64_t x = word ^ (ones * c);
+            return ~(((x & ~highs) + ones * 0x7F) | x) & highs;
+          };
           const std::uint64_t quotes = (equal('"') | equal('\'')) >> 7;
           word = (word & ~(quotes * 0xFF)) | (quotes * ' ');
         }
         std::memcpy(o, &word, 8);
-        o += 8;
-        pos += 8;
-        n += 8;
+        o += k;
+        pos += k;
+        n += k;
         continue;
       }
     }

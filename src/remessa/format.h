@@ -23,7 +23,7 @@ void append_number_field(std::string& out, Decimal value, char align, int width)
 
 // append_field (align 'N' or 'A') of a text of ASCII and two-byte UTF-8 characters, then
 // upper-cased (a to z) when upper is set, then stripped of accents (StripAccents) when strip is
-// set, in one pass, written at out, which has room for 2 * width bytes. Answers the bytes
+// set, in one pass, written at out, which has room for 2 * width + 8 bytes. Answers the bytes
 // written, or kNotShortUtf8 when the text holds another character (three or four bytes, or
 // bytes that are no UTF-8) among those the field keeps: the caller then takes the general path.
 constexpr std::size_t kNotShortUtf8 = static_cast<std::size_t>(-1);

@@ -39,7 +39,27 @@ const std::vector<std::optional<std::string_view>> kCells = {
     "1234567890123456789012345",
     "mIxEd CaSe zZ aA",
     " ",
+    // Accented texts written in one pass: two-byte letters among ASCII runs of every length,
+    // quotes, letters the table keeps, and the byte values next to a and z.
+    "Conceição Peças e Acessórios Ltda",
+    "São José dos Campos",
+    "ÀÉÎÕÜ àéîõü çÇ ñÑ",
+    "d'Ávila \"Ação\" l'été",
+    "Āb ĀĀĀ",                 // two-byte letters without a replacement
+    "`az{@AZ[ `az{@AZ[ xyz",
+    "ab\xC0\xA2" "cd",         // an overlong two-byte quote
+    "€uro",                   // a three-byte character
+    "Peças €",                // one past the ASCII and two-byte ones
+    "x\xC3",                  // cut at the end
+    "ação\xC3x",              // a lead byte without its continuation
+    "  São Paulo  ",
 };
+
+// The column id of CELL, for rules.
+int ctx_cell() {
+  static const int id = col("CELL").column_id();
+  return id;
+}
 
 // The shapes of direct reads: as read, filled as digits or text, upper-cased, accents stripped.
 std::vector<std::pair<std::string, Expr>> shapes() {
@@ -89,7 +109,7 @@ void add_row(host::TextTable& rows, Added how, std::string_view other, std::opti
 }
 
 TEST(RecordAssembly, DirectReadsWriteWhatTheExpressionWrites) {
-  for (const int width : {1, 4, 10, 25}) {
+  for (const int width : {1, 4, 10, 25, 40}) {
     for (const auto& [shape, e] : shapes()) {
       // A record of one field between two fixed texts, so that slack writes past the field show.
       const Record r("assembly " + shape, width + 4,
@@ -208,7 +228,7 @@ TEST(RecordAssembly, ColumnReadShapesEvaluateStepByStep) {
       rows.add_row(Cells{cell});
       rows.first();
       Context ctx(rows);
-      for (const int width : {1, 4, 10, 25}) {
+      for (const int width : {1, 4, 10, 25, 40}) {
         SCOPED_TRACE(shape + " width " + std::to_string(width) + " cell '" + std::string(cell.value_or("(null)")) + "'");
         std::string out = "<<";
         e.eval(ctx, width, out);
@@ -321,6 +341,124 @@ TEST(RecordAssembly, TextsOfAFilteredTableFollowTheVisibleRows) {
     seen += texts[0];
   }
   EXPECT_EQ(seen, "ac");
+}
+
+// Rules that write into the record give what the same rule written as a text gives: in a
+// record, alone, and nested in other expressions; a longer text shifts the rest of the record.
+TEST(RecordAssembly, RulesWritingIntoTheRecordMatchTheirTextForm) {
+  struct Pair {
+    std::string name;
+    Expr into;
+    Expr text;
+  };
+  const std::vector<Pair> pairs = {
+      {"fill N", rule_into([](Context& ctx, FieldText& out) { out.fill(ctx.text(ctx_cell()), 'N'); }),
+       rule([](Context& ctx, int w, std::string& out) { append_field(out, ctx.text(ctx_cell()), 'N', w); })},
+      {"fill A upper", rule_into([](Context& ctx, FieldText& out) { out.fill(ctx.text(ctx_cell()), 'A', true); }),
+       rule([](Context& ctx, int w, std::string& out) {
+         const std::size_t start = out.size();
+         append_field(out, ctx.text(ctx_cell()), 'A', w);
+         upper_in_place(out, start);
+       })},
+      {"put and fill 3", rule_into([](Context& ctx, FieldText& out) {
+         out.put('2');
+         out.fill(ctx.text(ctx_cell()), 'N', 3);
+       }),
+       rule([](Context& ctx, int, std::string& out) {
+         out.push_back('2');
+         append_field(out, ctx.text(ctx_cell()), 'N', 3);
+       })},
+      {"append and repeat", rule_into([](Context& ctx, FieldText& out) {
+         out.append(ctx.text(ctx_cell()));
+         out.repeat('*', 3);
+       }),
+       rule([](Context& ctx, int, std::string& out) {
+         out.append(ctx.text(ctx_cell()));
+         out.append(3, '*');
+       })},
+      {"eval", rule_into([](Context& ctx, FieldText& out) { out.eval(ctx, strip(A(up(col("CELL"))))); }),
+       strip(A(up(col("CELL"))))},
+      {"eval of a rule", rule_into([](Context& ctx, FieldText& out) {
+         out.eval(ctx, rule_into([](Context& c, FieldText& o) { o.fill(c.text(ctx_cell()), 'A'); }));
+       }),
+       A(col("CELL"))},
+  };
+  for (const auto& p : pairs) {
+    for (const int width : {1, 4, 25}) {
+      const Record with_into("into " + p.name, width + 4,
+                             {{1, 2, lit("<<")}, {3, 2 + width, p.into}, {3 + width, 4 + width, lit(">>")}});
+      const Record with_text("text " + p.name, width + 4,
+                             {{1, 2, lit("<<")}, {3, 2 + width, p.text}, {3 + width, 4 + width, lit(">>")}});
+      for (const auto& cell : kCells) {
+        SCOPED_TRACE(p.name + " width " + std::to_string(width) + " cell '" + std::string(cell.value_or("(null)")) + "'");
+        host::TextTable rows("rows");
+        rows.set_input_columns({"CELL"});
+        rows.add_row(Cells{cell});
+        rows.first();
+        Context ctx(rows);
+        std::string built, expected;
+        with_into.build(ctx, built);
+        with_text.build(ctx, expected);
+        EXPECT_EQ(built, expected);
+        // Alone and nested.
+        std::string alone, alone_text;
+        p.into.eval(ctx, width, alone);
+        p.text.eval(ctx, width, alone_text);
+        EXPECT_EQ(alone, alone_text);
+        std::string nested, nested_text;
+        N(p.into).eval(ctx, width, nested);
+        N(p.text).eval(ctx, width, nested_text);
+        EXPECT_EQ(nested, nested_text);
+      }
+    }
+  }
+}
+
+// A value kept for one record: asked by several fields of a record, computed once; computed anew
+// for the next record and whenever asked outside a record's assembly; an error is not kept.
+TEST(RecordAssembly, ValueKeptForOneRecordOnly) {
+  static int computed = 0;
+  static const int slot = Context::memo_slot();
+  const auto kept = [](Context& ctx) {
+    return ctx.once(slot, [&]() -> std::int64_t {
+      ++computed;
+      return ctx.number(ctx_cell()).units();
+    });
+  };
+  const Expr field = rule_into([kept](Context& ctx, FieldText& out) { out.put(static_cast<char>('0' + kept(ctx))); });
+  const Record r("memo", 3, {{1, 1, field}, {2, 2, field}, {3, 3, field}});
+  host::TextTable rows("rows");
+  rows.set_input_columns({"CELL"});
+  rows.add_row(Cells{"1"});
+  rows.add_row(Cells{"2"});
+  rows.add_row(Cells{"x"});
+  rows.add_row(Cells{"3"});
+  rows.first();
+  Context ctx(rows);
+  std::string out;
+  r.build(ctx, out);
+  EXPECT_EQ(out, "111");
+  EXPECT_EQ(computed, 1);
+  rows.next();
+  r.build(ctx, out);
+  EXPECT_EQ(out, "222");
+  EXPECT_EQ(computed, 2);
+  // Outside assembly every read computes.
+  EXPECT_EQ(kept(ctx), 2);
+  EXPECT_EQ(kept(ctx), 2);
+  EXPECT_EQ(computed, 4);
+  rows.next();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      r.build(ctx, out);
+      FAIL() << "no error";
+    } catch (const DataError& e) {
+      EXPECT_STREQ(e.what(), "'x' is not a valid floating point value");
+    }
+  }
+  rows.next();
+  r.build(ctx, out);
+  EXPECT_EQ(out, "333");
 }
 
 }  // namespace

@@ -208,6 +208,56 @@ TEST(strip_accents, long_texts_agree_with_character_by_character) {
   EXPECT_EQ(StripAccents("\xC0\xA2x\xC3"), " xA");
 }
 
+TEST(one_pass_field, agrees_with_fill_upper_and_strip_in_turn) {
+  // Random texts of ASCII runs, two-byte letters, quotes and the characters the one pass leaves
+  // to the general path, at every place of an eight-byte word; written at every width, both
+  // alignments, with and without upper-casing and stripping. Where it writes, it writes what
+  // append_field, upper_in_place and strip_accents_in_place write in turn.
+  const std::string_view pieces[] = {"a", "Rua das Flores ", "é", "ÇÃO", "ñ", "\"", "'", "zZ`{", "Ā",
+                                     "\xC0\xA2", " ", "\t", "0123456", "€", "\xC3", "\xFF"};
+  std::uint32_t seed = 4242;
+  for (int t = 0; t < 600; ++t) {
+    std::string text;
+    for (int i = 0; i < t % 12; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // the last three pieces (no two-byte UTF-8) are rarer, so that most texts take the one pass
+      const std::size_t k = (seed >> 16) % (std::size(pieces) * 4);
+      text += pieces[k < (std::size(pieces) - 3) * 4 ? k / 4 : std::size(pieces) - 1 - k % 3];
+    }
+    for (const std::size_t width : {0, 1, 2, 7, 8, 9, 16, 40}) {
+      for (const char align : {'N', 'A'}) {
+        for (const int flags : {0, 1, 2, 3}) {
+          const bool upper = flags & 1, strip = flags & 2;
+          SCOPED_TRACE("'" + text + "' width " + std::to_string(width) + " " + align + " flags " + std::to_string(flags));
+          std::string expected = "<<";
+          append_field(expected, text, align, static_cast<int>(width));
+          if (upper) upper_in_place(expected, 2);
+          if (strip) strip_accents_in_place(expected, 2);
+          std::string out(2 * width + 8 + 4, '#');
+          const std::size_t n = write_field_short_utf8(out.data() + 2, text, align, width, upper, strip);
+          if (n == kNotShortUtf8) {
+            // Only for a text that keeps a character of another kind.
+            std::string kept;
+            append_field(kept, text, 'A', static_cast<int>(width));
+            bool other = false;
+            for (std::size_t pos = 0; pos < kept.size();) {
+              const std::size_t start = pos;
+              utf8_decode(kept, pos);
+              const auto b0 = static_cast<unsigned char>(kept[start]);
+              other = other || (b0 >= 0x80 && (pos - start != 2));
+            }
+            EXPECT_TRUE(other);
+            continue;
+          }
+          out.replace(0, 2, "<<");
+          out.resize(2 + n);
+          EXPECT_EQ(out, expected);
+        }
+      }
+    }
+  }
+}
+
 TEST(number_field, formats_the_shortest_text_of_a_number) {
   struct Case {
     Decimal value;

@@ -76,6 +76,27 @@ TEST(utf8, word_at_a_time_counts_agree_with_decoding) {
   }
 }
 
+TEST(text, ascii_checks_look_at_every_byte) {
+  // A byte of each kind at every place of texts of every length up to three words.
+  for (std::size_t n = 0; n <= 24; ++n) {
+    const std::string plain(n, 'a');
+    EXPECT_TRUE(is_ascii(plain)) << n;
+    EXPECT_TRUE(is_plain_ascii(plain)) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      for (const char c : {'\x80', '\xC3', '\xFF', '"', '\''}) {
+        std::string text = plain;
+        text[at] = c;
+        const bool high = static_cast<unsigned char>(c) >= 0x80;
+        EXPECT_EQ(is_ascii(text), !high) << n << " " << at;
+        EXPECT_FALSE(is_plain_ascii(text)) << n << " " << at;
+        // The check reads the view only, not the bytes around it.
+        const std::string around = "\xFF" + text + "\xFF";
+        EXPECT_EQ(is_ascii(std::string_view(around).substr(1, n)), !high) << n << " " << at;
+      }
+    }
+  }
+}
+
 TEST(cp1252, converts_one_byte_per_character) {
   struct Case {
     std::string_view utf8;

@@ -6,6 +6,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/text.h"
 #include "remessa/format.h"
 
@@ -202,7 +206,7 @@ Expr lit(std::string_view text) {
 }
 
 Expr value(std::string_view name) {
-  return Expr([n = std::string(name)](Context& ctx, int, std::string& out) {
+  return Expr::into([n = std::string(name)](Context& ctx, FieldText& out) {
     out.append(ctx.value(n));
   }).described(FieldKind::computed, std::string(name), false);
 }
@@ -533,18 +537,26 @@ namespace {
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
-// Room the record text always keeps past what is written: word-sized copies, fills and
-// upper-casing may run over the end of a field by up to this much (the next field overwrites it).
-constexpr std::size_t kSlack = 16;
+constexpr std::size_t kSlack = FieldText::Impl::kSlack;
 
 // Plain text for a direct write: ASCII only, and without the quote characters that stripping
 // accents replaces when strip is set.
 bool plain(std::string_view v, bool strip) { return strip ? is_plain_ascii(v) : is_ascii(v); }
 
-// Upper-cases a to z of the ASCII text p[0, n) in place, eight bytes at a time: the last word may
-// run into the slack after it (a carry only runs towards later bytes, so the text's own bytes
+// Upper-cases a to z of the ASCII text p[0, n) in place, sixteen (or eight) bytes at a time: the
+// last block may run into the slack after it (each byte is mapped alone, so the text's own bytes
 // never see what lies past them).
 [[gnu::always_inline]] inline void upper_over(char* p, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i before_a = _mm_set1_epi8('a' - 1), after_z = _mm_set1_epi8('z' + 1), to_upper = _mm_set1_epi8(0x20);
+  for (std::size_t i = 0; i < n; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Signed compares: bytes from 0x80 up are negative, never a to z.
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmplt_epi8(x, after_z));
+    x = _mm_sub_epi8(x, _mm_and_si128(lower, to_upper));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
+  }
+#else
   for (std::size_t i = 0; i < n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
@@ -553,6 +565,7 @@ bool plain(std::string_view v, bool strip) { return strip ? is_plain_ascii(v) : 
     w ^= ((from_a ^ after_z) & ~w & kHighs) >> 2;
     std::memcpy(p + i, &w, 8);
   }
+#endif
 }
 
 [[gnu::always_inline]] inline void copy16(char* to, const char* from) { std::memcpy(to, from, 16); }
@@ -586,40 +599,10 @@ bool plain(std::string_view v, bool strip) { return strip ? is_plain_ascii(v) : 
 
 }  // namespace
 
-// The record's text while it is assembled: a cursor into the output, which always has room for
-// the bytes of known size still to come (and the slack). Expressions write into a text of their
-// own (they only ever look at what they appended) which is then copied in.
-struct FieldText::Impl {
-  // room: the bytes the record takes when every field fits its width (and the bytes before the
-  // first field of varying size).
-  Impl(std::string& out, std::size_t room) : out_(out) {
-    // Grown by the few bytes missing only: growing the text writes zeros over what it gains.
-    if (out_.size() < room + kSlack) out_.resize(room + kSlack);
-    p_ = out_.data();
-  }
-  // Room for n more bytes and the given bytes of known size after them.
-  [[gnu::always_inline]] void ensure(std::size_t n, std::size_t after) {
-    const std::size_t pos = static_cast<std::size_t>(p_ - out_.data());
-    if (out_.size() < pos + n + after + kSlack) [[unlikely]] {
-      out_.resize(pos + n + after + kSlack);
-      p_ = out_.data() + pos;
-    }
-  }
-  // The place of the next n bytes (room made for them before).
-  [[gnu::always_inline]] char* take(std::size_t n) {
-    char* p = p_;
-    p_ += n;
-    return p;
-  }
-  [[gnu::always_inline]] void append(std::string_view s, std::size_t after) {
-    ensure(s.size(), after);
-    copy_over(take(s.size()), s.data(), s.size());
-  }
-  void finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
-
-  std::string& out_;
-  char* p_;
-};
+[[gnu::always_inline]] inline void FieldText::Impl::append(std::string_view s, std::size_t after) {
+  ensure(s.size(), after);
+  copy_over(take(s.size()), s.data(), s.size());
+}
 
 namespace {
 
@@ -653,7 +636,7 @@ void write_direct_text(const Expr::Direct& d, int width, std::string_view v, Rec
   if (d.align == 'N' || d.align == 'A') {
     // Most such texts are ASCII with a few two-byte letters: written in one pass.
     const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
-    text.ensure(2 * w, after);
+    text.ensure(2 * w + 8, after);
     const std::size_t n = write_field_short_utf8(text.p_, v, d.align, w, d.upper, d.strip);
     if (n != kNotShortUtf8) [[likely]] {
       text.take(n);
@@ -669,11 +652,6 @@ void write_direct_text(const Expr::Direct& d, int width, std::string_view v, Rec
 constexpr std::size_t kCellsOnStack = 64;
 
 }  // namespace
-
-void FieldText::put(char c) {
-  text_.ensure(1, after_);
-  *text_.take(1) = c;
-}
 
 void FieldText::append(std::string_view s) { text_.append(s, after_); }
 

@@ -206,7 +206,7 @@ struct Context {
 class FieldText {
  public:
   int width() const { return width_; }
-  void put(char c);
+  void put(char c);  // (defined below)
   void append(std::string_view s);
   // n copies of c.
   void repeat(char c, std::size_t n);
@@ -230,6 +230,48 @@ class FieldText {
   std::size_t after_;
   int width_;
 };
+
+// The record's text while it is assembled: a cursor into the output, which always has room for
+// the bytes of known size still to come (and the slack). Expressions evaluated as texts write
+// into a text of their own (they only ever look at what they appended) which is then copied in.
+struct FieldText::Impl {
+  // Room the record text always keeps past what is written: word-sized copies, fills and
+  // upper-casing may run over the end of a field by up to this much (the next field overwrites
+  // it).
+  static constexpr std::size_t kSlack = 16;
+
+  // room: the bytes the record takes when every field fits its width (and the bytes before the
+  // first field of varying size).
+  Impl(std::string& out, std::size_t room) : out_(out) {
+    // Grown by the few bytes missing only: growing the text writes zeros over what it gains.
+    if (out_.size() < room + kSlack) out_.resize(room + kSlack);
+    p_ = out_.data();
+  }
+  // Room for n more bytes and the given bytes of known size after them.
+  [[gnu::always_inline]] void ensure(std::size_t n, std::size_t after) {
+    const std::size_t pos = static_cast<std::size_t>(p_ - out_.data());
+    if (out_.size() < pos + n + after + kSlack) [[unlikely]] {
+      out_.resize(pos + n + after + kSlack);
+      p_ = out_.data() + pos;
+    }
+  }
+  // The place of the next n bytes (room made for them before).
+  [[gnu::always_inline]] char* take(std::size_t n) {
+    char* p = p_;
+    p_ += n;
+    return p;
+  }
+  void append(std::string_view s, std::size_t after);
+  void finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
+
+  std::string& out_;
+  char* p_;
+};
+
+inline void FieldText::put(char c) {
+  text_.ensure(1, after_);
+  *text_.take(1) = c;
+}
 
 // Column reference by its database name.
 Expr col(std::string_view name);
