@@ -39,8 +39,13 @@ std::uint64_t new_layout() {
 constexpr std::uint64_t slot_bit(std::size_t slot) { return slot < 64 ? std::uint64_t{1} << slot : 0; }
 }  // namespace
 
-TextTable::TextTable(std::string name, std::vector<std::string> declared, bool more_allowed)
-    : name_(std::move(name)) {
+TextTable::TextTable(std::string name, std::vector<std::string> declared, bool more_allowed,
+                     std::pmr::memory_resource* memory)
+    : name_(std::move(name)),
+      arena_(memory ? memory : std::pmr::get_default_resource()),
+      row_start_(arena_.get_allocator()),
+      ends_(arena_.get_allocator()),
+      plain_(arena_.get_allocator()) {
   open_columns_ = declared.empty() || more_allowed;
   for (const auto& c : declared) columns_.add(c);
   slot_of_column_.assign(columns_.size(), -1);
@@ -83,7 +88,7 @@ std::size_t TextTable::add_input_column(std::string_view c) {
     throw InputError("column " + std::string(c) + " given twice in " + name_);
   if (!row_start_.empty()) {
     // Each row held gains a null cell at its end (it ends where the row's last cell ends).
-    std::vector<std::uint32_t> ends;
+    std::pmr::vector<std::uint32_t> ends(ends_.get_allocator());
     ends.reserve(row_start_.size() * (slots_ + 1));
     for (std::size_t r = 0; r < row_start_.size(); ++r) {
       const std::uint32_t* row = ends_.data() + r * slots_;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,7 +37,10 @@ class TextTable final : public Dataset {
  public:
   // declared: the host's column list; empty means "whatever the input has". With more_allowed,
   // the declared columns always exist and the input may bring others besides.
-  explicit TextTable(std::string name, std::vector<std::string> declared = {}, bool more_allowed = false);
+  // memory: where the cells and row marks live (null: the default resource); a copy of the table
+  // keeps its own in the default resource, a table moved from keeps the one it had.
+  explicit TextTable(std::string name, std::vector<std::string> declared = {}, bool more_allowed = false,
+                     std::pmr::memory_resource* memory = nullptr);
 
   std::string_view name() const override { return name_; }
 
@@ -113,12 +117,12 @@ class TextTable final : public Dataset {
   std::vector<int> slot_of_column_;
   std::vector<std::string> input_names_;
   std::size_t slots_ = 0;
-  std::string arena_;
-  std::vector<std::uint64_t> row_start_;
-  std::vector<std::uint32_t> ends_;
+  std::pmr::string arena_;
+  std::pmr::vector<std::uint64_t> row_start_;
+  std::pmr::vector<std::uint32_t> ends_;
   // Per row: bit s set when cell s (s < 64) is plain, ASCII without quote characters; found as
   // the cells are added, where their bytes are touched anyway.
-  std::vector<std::uint64_t> plain_;
+  std::pmr::vector<std::uint64_t> plain_;
   // Names the slot numbering (RowCells::layout); renewed whenever the input columns change.
   std::uint64_t layout_ = 0;
   // The current row's cells, found on the first read after the cursor or the rows changed
