@@ -47,9 +47,29 @@ TextTable::TextTable(std::string name, std::vector<std::string> declared, bool m
       ends_(arena_.get_allocator()),
       plain_(arena_.get_allocator()) {
   open_columns_ = declared.empty() || more_allowed;
-  for (const auto& c : declared) columns_.add(c);
-  slot_of_column_.assign(columns_.size(), -1);
+  auto columns = std::make_shared<ColumnIndex>();
+  for (const auto& c : declared) columns->add(c);
+  columns_ = std::move(columns);
+  slot_of_column_.assign(columns_->size(), -1);
   layout_ = new_layout();
+}
+
+TextTable::TextTable(const TextTable& like, std::pmr::memory_resource* memory)
+    : name_(like.name_),
+      columns_(like.columns_),
+      open_columns_(like.open_columns_),
+      arena_(memory ? memory : std::pmr::get_default_resource()),
+      row_start_(arena_.get_allocator()),
+      ends_(arena_.get_allocator()),
+      plain_(arena_.get_allocator()) {
+  slot_of_column_.assign(columns_->size(), -1);
+  layout_ = new_layout();
+}
+
+ColumnIndex& TextTable::own_columns() {
+  if (columns_.use_count() > 1) columns_ = std::make_shared<ColumnIndex>(*columns_);
+  // The index is only ever shared as const; this table is its one holder now.
+  return const_cast<ColumnIndex&>(*columns_);
 }
 
 void TextTable::set_input_columns(const std::vector<std::string>& columns) {
@@ -58,13 +78,13 @@ void TextTable::set_input_columns(const std::vector<std::string>& columns) {
   layout_ = new_layout();
   input_names_.clear();
   moved();
-  slot_of_column_.assign(columns_.size(), -1);
+  slot_of_column_.assign(columns_->size(), -1);
   slots_ = 0;
   for (const auto& c : columns) {
-    int col = columns_.find(c);
+    int col = columns_->find(c);
     if (col < 0) {
       if (!open_columns_) throw InputError("unknown column " + c + " in " + name_);
-      col = columns_.add(c);
+      col = own_columns().add(c);
       slot_of_column_.push_back(-1);
     }
     if (slot_of_column_[static_cast<std::size_t>(col)] >= 0)
@@ -78,10 +98,10 @@ std::size_t TextTable::add_input_column(std::string_view c) {
   texts_fields_.clear();
   layout_ = new_layout();
   moved();
-  int col = columns_.find(c);
+  int col = columns_->find(c);
   if (col < 0) {
     if (!open_columns_) throw InputError("unknown column " + std::string(c) + " in " + name_);
-    col = columns_.add(c);
+    col = own_columns().add(c);
     slot_of_column_.push_back(-1);
   }
   if (slot_of_column_[static_cast<std::size_t>(col)] >= 0)
@@ -205,7 +225,7 @@ void TextTable::next() {
 bool TextTable::eof() const { return cursor_ >= row_count(); }
 bool TextTable::is_empty() const { return row_count() == 0; }
 
-Field TextTable::find_field(std::string_view column) const { return Field{columns_.find(column)}; }
+Field TextTable::find_field(std::string_view column) const { return Field{columns_->find(column)}; }
 
 // The current row is found once per row: the reads keep its place until the cursor or the rows change.
 bool TextTable::find_current() const {

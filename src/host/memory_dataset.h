@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <memory_resource>
 #include <optional>
 #include <span>
@@ -41,6 +42,11 @@ class TextTable final : public Dataset {
   // keeps its own in the default resource, a table moved from keeps the one it had.
   explicit TextTable(std::string name, std::vector<std::string> declared = {}, bool more_allowed = false,
                      std::pmr::memory_resource* memory = nullptr);
+
+  // An empty table of the same name and column list as like, which has no input columns yet (a
+  // block of a streamed input made like the first): the column list is shared until one of them
+  // adds a column.
+  TextTable(const TextTable& like, std::pmr::memory_resource* memory);
 
   std::string_view name() const override { return name_; }
 
@@ -112,7 +118,9 @@ class TextTable final : public Dataset {
   std::size_t physical_row() const { return filtered_ ? visible_[cursor_] : cursor_; }
 
   std::string name_;
-  ColumnIndex columns_;
+  // Shared by the tables made alike (and copies) while none adds a column.
+  std::shared_ptr<const ColumnIndex> columns_;
+  ColumnIndex& own_columns();
   bool open_columns_ = false;  // input columns outside the declared list become columns
   std::vector<int> slot_of_column_;
   std::vector<std::string> input_names_;

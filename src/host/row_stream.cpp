@@ -375,7 +375,7 @@ RowStream::RowStream(RowSource source, std::string name, std::vector<std::string
   shared_->low = (options_.queued_blocks - 1) / 2;
   // The queue, the block being filled and the block being read.
   for (std::size_t i = 0; i < options_.queued_blocks + 2; ++i) {
-    blocks_.push_back(std::make_unique<TextTable>(name_, declared_, false, &memory_));
+    blocks_.push_back(std::make_unique<TextTable>(*first_, &memory_));
     shared_->pool.push_back(blocks_.back().get());
   }
   if (source_.format == RowSource::Format::json) {

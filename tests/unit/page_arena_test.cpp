@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "host/memory_dataset.h"
 
 namespace cobranca {
@@ -158,6 +159,32 @@ TEST(PageArena, TableBlocksRefilledGrownAndCopiedOut) {
     EXPECT_EQ(seen.back(), std::string(20000, 'x'));
     copy->first();
     EXPECT_TRUE(copy->is_null(copy->field("B")));
+  }
+}
+
+// Blocks made like the first share its column list; one that adds columns gets its own.
+TEST(PageArena, TablesMadeAlikeKeepTheirOwnColumns) {
+  for (const bool declared : {true, false}) {
+    SCOPED_TRACE(declared ? "declared columns" : "open columns");
+    host::TextTable first("qryRemessaCNAB400", declared ? std::vector<std::string>{"A", "B"} : std::vector<std::string>{});
+    host::TextTable second(first, nullptr), third(first, nullptr);
+    if (declared) {
+      EXPECT_THROW(second.set_input_columns({"C"}), InputError);
+      EXPECT_TRUE(third.find_field("b"));
+      EXPECT_FALSE(third.find_field("C"));
+    } else {
+      second.set_input_columns({"C", "A"});
+      third.set_input_columns({"B"});
+      second.add_row(cells({"c", "a"}));
+      third.add_row(cells({"b"}));
+      second.first();
+      third.first();
+      EXPECT_EQ(second.text(second.field("A")), "a");
+      EXPECT_EQ(third.text(third.field("b")), "b");
+      EXPECT_FALSE(third.find_field("C"));
+      EXPECT_FALSE(first.find_field("A"));
+      EXPECT_FALSE(first.find_field("B"));
+    }
   }
 }
 
