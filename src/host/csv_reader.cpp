@@ -340,9 +340,9 @@ class Reader {
         std::uint64_t commas = m.comma & before;
         if (cuts_.size() < count + 64) cuts_.resize(count + 64);
         std::uint32_t* out = cuts_.data() + count;
-        count += static_cast<std::size_t>(__builtin_popcountll(commas));
         for (; commas; commas &= commas - 1)
           *out++ = static_cast<std::uint32_t>(c + static_cast<std::size_t>(__builtin_ctzll(commas)) - line);
+        count = static_cast<std::size_t>(out - cuts_.data());
         if (!end_bit) break;
         const std::size_t j = c + static_cast<std::size_t>(__builtin_ctzll(end_bit));
         if (j > line) {

@@ -37,6 +37,8 @@ std::uint64_t new_layout() {
   return ++last;
 }
 constexpr std::uint64_t slot_bit(std::size_t slot) { return slot < 64 ? std::uint64_t{1} << slot : 0; }
+// Rows up to this long have their plain cells found from one bit mask of the row.
+constexpr std::size_t kMarkedRow = 4096;
 }  // namespace
 
 TextTable::TextTable(std::string name, std::vector<std::string> declared, bool more_allowed,
@@ -175,40 +177,71 @@ void TextTable::add_split_row(std::string_view text, std::span<const std::uint32
   const std::size_t first_end = ends_.size();
   ends_.resize(first_end + slots_);
   std::uint32_t* ends = ends_.data() + first_end;
-  std::uint64_t plain = 0;
+  // Every cell plain (null ones too) but those holding a byte from 0x80 up or a quote character.
+  std::uint64_t plain = slots_ >= 64 ? ~std::uint64_t{0} : slot_bit(slots_) - 1;
+#if defined(__SSE2__)
+  if (text.size() <= kMarkedRow) {
+    // The row's bytes that make a cell not plain, a bit each, found 16 at a time; then each such
+    // byte's cell (the cuts before it) loses its flag: the cells and the bytes are walked once.
+    std::uint64_t bad[kMarkedRow / 64];
+    const std::size_t words = (text.size() + 63) / 64;
+    for (std::size_t w = 0; w < words; ++w) bad[w] = 0;
+    std::size_t k = 0;
+    const auto chunk_bits = [](__m128i c) {
+      const __m128i q = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\'')));
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(c, q))));
+    };
+    for (; k + 16 <= text.size(); k += 16)
+      bad[k >> 6] |= chunk_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + k))) << (k & 63);
+    if (k < text.size()) {
+      alignas(16) char tail[16] = {};
+      std::memcpy(tail, text.data() + k, text.size() - k);
+      bad[k >> 6] |= chunk_bits(_mm_load_si128(reinterpret_cast<const __m128i*>(tail))) << (k & 63);
+    }
+    std::size_t cell = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      for (std::uint64_t bits = bad[w]; bits; bits &= bits - 1) {
+        const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        while (cell < cuts.size() && cuts[cell] < at) ++cell;
+        if (cell < cuts.size() && cuts[cell] == at) continue;  // a separator, in no cell
+        plain &= ~slot_bit(cell);
+      }
+    }
+    // The cells copied 16 bytes at a time while the text goes on that far.
+    std::size_t from = 0, written = 0, i = 0;
+    for (; i <= cuts.size(); ++i) {
+      const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+      const std::size_t len = to - from;
+      if (from + ((len + 15) & ~std::size_t{15}) <= text.size()) {
+        for (std::size_t c = 0; c < len; c += 16)
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + c),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from + c)));
+      } else {
+        std::memcpy(out + written, text.data() + from, len);
+      }
+      written += len;
+      ends[i] = static_cast<std::uint32_t>(written);
+      from = to + 1;
+    }
+    for (; i < slots_; ++i) ends[i] = static_cast<std::uint32_t>(written) | kNull;
+    plain_.push_back(plain);
+    arena_.resize(start + written);
+    building_cell_ = slots_;
+    return;
+  }
+#endif
+  // A long row: each cell copied and looked at on its own.
   std::size_t from = 0, written = 0, i = 0;
   for (; i <= cuts.size(); ++i) {
     const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
     const std::size_t len = to - from;
-    // Short cells are copied 16 bytes at a time while the text goes on that far; the copy also
-    // tells whether the cell is plain (no byte from 0x80 up, no quote character).
-    if (from + ((len + 15) & ~std::size_t{15}) <= text.size()) {
-#if defined(__SSE2__)
-      unsigned bad = 0;
-      for (std::size_t k = 0; k < len; k += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + k), c);
-        const __m128i q = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\'')));
-        const unsigned in_cell = len - k >= 16 ? 0xFFFFu : (1u << (len - k)) - 1;
-        bad |= static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(c, q))) & in_cell;
-      }
-      if (bad == 0) plain |= slot_bit(i);
-#else
-      for (std::size_t k = 0; k < len; k += 16) std::memcpy(out + written + k, text.data() + from + k, 16);
-      if (is_plain_ascii(text.substr(from, len))) plain |= slot_bit(i);
-#endif
-    } else {
-      std::memcpy(out + written, text.data() + from, len);
-      if (is_plain_ascii(text.substr(from, len))) plain |= slot_bit(i);
-    }
+    std::memcpy(out + written, text.data() + from, len);
+    if (!is_plain_ascii(text.substr(from, len))) plain &= ~slot_bit(i);
     written += len;
     ends[i] = static_cast<std::uint32_t>(written);
     from = to + 1;
   }
-  for (; i < slots_; ++i) {
-    ends[i] = static_cast<std::uint32_t>(written) | kNull;
-    plain |= slot_bit(i);
-  }
+  for (; i < slots_; ++i) ends[i] = static_cast<std::uint32_t>(written) | kNull;
   plain_.push_back(plain);
   arena_.resize(start + written);
   building_cell_ = slots_;
