@@ -194,9 +194,19 @@ void TextTable::add_split_row(std::string_view text, std::span<const std::uint32
     for (; k + 16 <= text.size(); k += 16)
       bad[k >> 6] |= chunk_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + k))) << (k & 63);
     if (k < text.size()) {
-      alignas(16) char tail[16] = {};
-      std::memcpy(tail, text.data() + k, text.size() - k);
-      bad[k >> 6] |= chunk_bits(_mm_load_si128(reinterpret_cast<const __m128i*>(tail))) << (k & 63);
+      // The last bytes: the top bits of the 16 bytes that end the text (a copy to a buffer of
+      // 16 would stall the load behind the copy's smaller stores).
+      const std::size_t rem = text.size() - k;
+      std::uint64_t bits = 0;
+      if (text.size() >= 16) {
+        bits = chunk_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - 16))) >> (16 - rem);
+      } else {
+        for (std::size_t j = 0; j < rem; ++j) {
+          const auto c = static_cast<unsigned char>(text[k + j]);
+          if (c >= 0x80 || c == '"' || c == '\'') bits |= std::uint64_t{1} << j;
+        }
+      }
+      bad[k >> 6] |= bits << (k & 63);
     }
     std::size_t cell = 0;
     for (std::size_t w = 0; w < words; ++w) {
