@@ -12,7 +12,17 @@
 BUILD=$1
 CLI=$BUILD/cobranca
 RUNS=${RUNS:-5}
-printf "%-8s %-6s %-10s %8s %12s %8s %12s %9s %8s %12s %12s\n" ROWS INPUT PATH SECONDS "RECORDS/S" "CPU S" \
+# Runs of a few milliseconds are timed to the microsecond (bench/timed.cpp); /usr/bin/time
+# (to 10 ms) when that is not built.
+timed() {  # timed OUT-FILE COMMAND...
+  if [ -x "$BUILD/bench/timed" ]; then
+    "$BUILD/bench/timed" "$@"
+  else
+    local out=$1; shift
+    /usr/bin/time -o "$out" -f "%e %M %U %S %R" "$@"
+  fi
+}
+printf "%-8s %-6s %-10s %9s %12s %9s %12s %9s %8s %12s %12s\n" ROWS INPUT PATH SECONDS "RECORDS/S" "CPU S" \
   "REC/CPU S" "PEAK MB" FAULTS "NET REC/S" "NET REC/CPU"
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 declare -A FIXED_S FIXED_CPU
@@ -29,7 +39,7 @@ run() {  # run N INPUT-KIND FILE
       [ "$path" = in-memory ] && args+=(--rows-in-memory)
       local out=$BUILD/bench/rows-$n-$kind-$path.rem
       rm -f "$out"
-      /usr/bin/time -o "$BUILD/bench/time.txt" -f "%e %M %U %S %R" "$CLI" "${args[@]}" -o "$out" 2>/dev/null
+      timed "$BUILD/bench/time.txt" "$CLI" "${args[@]}" -o "$out" 2>/dev/null
       cat "$BUILD/bench/time.txt" >> "$BUILD/bench/times-$path.txt"
     done
   done
@@ -53,7 +63,7 @@ run() {  # run N INPUT-KIND FILE
         net = (s > s1) ? sprintf("%.0f", n / (s - s1)) : "-"
         netc = (c > c1) ? sprintf("%.0f", n / (c - c1)) : "-"
       }
-      printf "%-8d %-6s %-10s %8.3f %12.0f %8.3f %12.0f %9.1f %8d %12s %12s\n", n, k, p, s, r, c, rc, kb / 1024, f, net, netc }'
+      printf "%-8d %-6s %-10s %9.4f %12.0f %9.4f %12.0f %9.1f %8d %12s %12s\n", n, k, p, s, r, c, rc, kb / 1024, f, net, netc }'
   done
   if cmp -s "$BUILD/bench/rows-$n-$kind-streamed.rem" "$BUILD/bench/rows-$n-$kind-in-memory.rem"; then
     echo "$n $kind rows: same file on both paths"
