@@ -93,6 +93,8 @@ set(COBRANCA_CORE_SOURCES
   # loaded on demand: the forms module, the PostgreSQL client library
   src/library/forms_module.cpp
   src/session/libpq_on_demand.cpp
+  # memory in huge pages for the buffers of large reads and writes
+  src/common/page_arena.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

@@ -1,7 +1,13 @@
 #include "host/csv_reader.h"
 
 #include <csv.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory_resource>
 
 #include <cstdio>
 #include <memory>
@@ -25,9 +31,30 @@ namespace {
 // Bytes past the read buffer's end that the line splitter may load (never used as data).
 constexpr std::size_t kPad = 64;
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
 };
+
+// Reads up to size bytes, as many as the file still has (fewer only at its end or on an error,
+// which sets failed).
+std::size_t fill(int fd, char* out, std::size_t size, bool& failed) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, out + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      failed = true;
+      break;
+    }
+  }
+  return done;
+}
 
 // Where the bytes a plain line is split on are in 64 bytes from s (bit i: byte i); only the
 // first avail bytes count. Loads all 64 bytes (the read buffer's padding covers them).
@@ -114,8 +141,11 @@ class Reader {
 
   CsvReadResult run() {
     CsvReadResult result;
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(path_.c_str(), "rb"));
-    if (!f) {
+    // Read with the system calls straight into the buffer (no stdio buffer nor its allocation on
+    // the reading thread).
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    const FdCloser closer{fd};
+    if (fd < 0) {
       result.error = "cannot read rows file " + path_;
       return result;
     }
@@ -130,18 +160,31 @@ class Reader {
     csv_set_space_func(&parser_, [](unsigned char) { return 0; });
 
     struct stat st {};
-    const std::uint64_t file_size =
-        ::fstat(::fileno(f.get()), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    std::vector<char> buf(options_.buffer_bytes + kPad, '\0');
+    const std::uint64_t file_size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    // The buffer's memory comes from the caller when it has some to give (it is only read where
+    // bytes were read into it; the padding past its end is cleared).
+    // A file smaller than the buffer is read in one go into a buffer of its size.
+    if (S_ISREG(st.st_mode) && file_size + 1 < options_.buffer_bytes)
+      options_.buffer_bytes = static_cast<std::size_t>(file_size) + 1;
+    std::pmr::polymorphic_allocator<char> alloc(options_.memory ? options_.memory : std::pmr::get_default_resource());
+    const std::size_t buf_size = options_.buffer_bytes + kPad;
+    struct Buffer {
+      std::pmr::polymorphic_allocator<char>& alloc;
+      std::size_t size;
+      char* data;
+      ~Buffer() { alloc.deallocate(data, size); }
+    } buf{alloc, buf_size, alloc.allocate(buf_size)};
+    std::memset(buf.data + options_.buffer_bytes, 0, kPad);
     bool first = true;
+    bool read_failed = false;
     try {
       std::size_t n;
-      while (!halted() && (n = std::fread(buf.data(), 1, options_.buffer_bytes, f.get())) > 0) {
-        feed(buf.data(), n);
-        if (first && !halted()) sink_.first_read(std::string_view(buf.data(), n), file_size);
+      while (!halted() && (n = fill(fd, buf.data, options_.buffer_bytes, read_failed)) > 0) {
+        feed(buf.data, n);
+        if (first && !halted()) sink_.first_read(std::string_view(buf.data, n), file_size);
         first = false;
       }
-      if (!halted() && std::ferror(f.get())) {
+      if (!halted() && read_failed) {
         result.error = "cannot read rows file " + path_;
         return result;
       }
@@ -297,9 +340,9 @@ class Reader {
         std::uint64_t commas = m.comma & before;
         if (cuts_.size() < count + 64) cuts_.resize(count + 64);
         std::uint32_t* out = cuts_.data() + count;
-        count += static_cast<std::size_t>(__builtin_popcountll(commas));
         for (; commas; commas &= commas - 1)
           *out++ = static_cast<std::uint32_t>(c + static_cast<std::size_t>(__builtin_ctzll(commas)) - line);
+        count = static_cast<std::size_t>(out - cuts_.data());
         if (!end_bit) break;
         const std::size_t j = c + static_cast<std::size_t>(__builtin_ctzll(end_bit));
         if (j > line) {

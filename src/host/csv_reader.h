@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ struct CsvReadOptions {
   bool split_plain_lines = true;       // false: every byte goes through libcsv
   std::size_t skip_rows = 0;           // data rows read and checked, but not kept
   bool wide_scan = true;               // false: 16 bytes at a time even where AVX2 is there (tests)
+  std::pmr::memory_resource* memory = nullptr;  // where the read buffer lives (null: the default)
 };
 
 // Where the rows go. Each answer names the table that takes the next data row, or nullptr to stop

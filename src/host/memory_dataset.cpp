@@ -37,14 +37,41 @@ std::uint64_t new_layout() {
   return ++last;
 }
 constexpr std::uint64_t slot_bit(std::size_t slot) { return slot < 64 ? std::uint64_t{1} << slot : 0; }
+// Rows up to this long have their plain cells found from one bit mask of the row.
+constexpr std::size_t kMarkedRow = 4096;
 }  // namespace
 
-TextTable::TextTable(std::string name, std::vector<std::string> declared, bool more_allowed)
-    : name_(std::move(name)) {
+TextTable::TextTable(std::string name, std::vector<std::string> declared, bool more_allowed,
+                     std::pmr::memory_resource* memory)
+    : name_(std::move(name)),
+      arena_(memory ? memory : std::pmr::get_default_resource()),
+      row_start_(arena_.get_allocator()),
+      ends_(arena_.get_allocator()),
+      plain_(arena_.get_allocator()) {
   open_columns_ = declared.empty() || more_allowed;
-  for (const auto& c : declared) columns_.add(c);
-  slot_of_column_.assign(columns_.size(), -1);
+  auto columns = std::make_shared<ColumnIndex>();
+  for (const auto& c : declared) columns->add(c);
+  columns_ = std::move(columns);
+  slot_of_column_.assign(columns_->size(), -1);
   layout_ = new_layout();
+}
+
+TextTable::TextTable(const TextTable& like, std::pmr::memory_resource* memory)
+    : name_(like.name_),
+      columns_(like.columns_),
+      open_columns_(like.open_columns_),
+      arena_(memory ? memory : std::pmr::get_default_resource()),
+      row_start_(arena_.get_allocator()),
+      ends_(arena_.get_allocator()),
+      plain_(arena_.get_allocator()) {
+  slot_of_column_.assign(columns_->size(), -1);
+  layout_ = new_layout();
+}
+
+ColumnIndex& TextTable::own_columns() {
+  if (columns_.use_count() > 1) columns_ = std::make_shared<ColumnIndex>(*columns_);
+  // The index is only ever shared as const; this table is its one holder now.
+  return const_cast<ColumnIndex&>(*columns_);
 }
 
 void TextTable::set_input_columns(const std::vector<std::string>& columns) {
@@ -53,13 +80,13 @@ void TextTable::set_input_columns(const std::vector<std::string>& columns) {
   layout_ = new_layout();
   input_names_.clear();
   moved();
-  slot_of_column_.assign(columns_.size(), -1);
+  slot_of_column_.assign(columns_->size(), -1);
   slots_ = 0;
   for (const auto& c : columns) {
-    int col = columns_.find(c);
+    int col = columns_->find(c);
     if (col < 0) {
       if (!open_columns_) throw InputError("unknown column " + c + " in " + name_);
-      col = columns_.add(c);
+      col = own_columns().add(c);
       slot_of_column_.push_back(-1);
     }
     if (slot_of_column_[static_cast<std::size_t>(col)] >= 0)
@@ -73,17 +100,17 @@ std::size_t TextTable::add_input_column(std::string_view c) {
   texts_fields_.clear();
   layout_ = new_layout();
   moved();
-  int col = columns_.find(c);
+  int col = columns_->find(c);
   if (col < 0) {
     if (!open_columns_) throw InputError("unknown column " + std::string(c) + " in " + name_);
-    col = columns_.add(c);
+    col = own_columns().add(c);
     slot_of_column_.push_back(-1);
   }
   if (slot_of_column_[static_cast<std::size_t>(col)] >= 0)
     throw InputError("column " + std::string(c) + " given twice in " + name_);
   if (!row_start_.empty()) {
     // Each row held gains a null cell at its end (it ends where the row's last cell ends).
-    std::vector<std::uint32_t> ends;
+    std::pmr::vector<std::uint32_t> ends(ends_.get_allocator());
     ends.reserve(row_start_.size() * (slots_ + 1));
     for (std::size_t r = 0; r < row_start_.size(); ++r) {
       const std::uint32_t* row = ends_.data() + r * slots_;
@@ -150,40 +177,81 @@ void TextTable::add_split_row(std::string_view text, std::span<const std::uint32
   const std::size_t first_end = ends_.size();
   ends_.resize(first_end + slots_);
   std::uint32_t* ends = ends_.data() + first_end;
-  std::uint64_t plain = 0;
+  // Every cell plain (null ones too) but those holding a byte from 0x80 up or a quote character.
+  std::uint64_t plain = slots_ >= 64 ? ~std::uint64_t{0} : slot_bit(slots_) - 1;
+#if defined(__SSE2__)
+  if (text.size() <= kMarkedRow) {
+    // The row's bytes that make a cell not plain, a bit each, found 16 at a time; then each such
+    // byte's cell (the cuts before it) loses its flag: the cells and the bytes are walked once.
+    std::uint64_t bad[kMarkedRow / 64];
+    const std::size_t words = (text.size() + 63) / 64;
+    for (std::size_t w = 0; w < words; ++w) bad[w] = 0;
+    std::size_t k = 0;
+    const auto chunk_bits = [](__m128i c) {
+      const __m128i q = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\'')));
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(c, q))));
+    };
+    for (; k + 16 <= text.size(); k += 16)
+      bad[k >> 6] |= chunk_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + k))) << (k & 63);
+    if (k < text.size()) {
+      // The last bytes: the top bits of the 16 bytes that end the text (a copy to a buffer of
+      // 16 would stall the load behind the copy's smaller stores).
+      const std::size_t rem = text.size() - k;
+      std::uint64_t bits = 0;
+      if (text.size() >= 16) {
+        bits = chunk_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - 16))) >> (16 - rem);
+      } else {
+        for (std::size_t j = 0; j < rem; ++j) {
+          const auto c = static_cast<unsigned char>(text[k + j]);
+          if (c >= 0x80 || c == '"' || c == '\'') bits |= std::uint64_t{1} << j;
+        }
+      }
+      bad[k >> 6] |= bits << (k & 63);
+    }
+    std::size_t cell = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      for (std::uint64_t bits = bad[w]; bits; bits &= bits - 1) {
+        const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        while (cell < cuts.size() && cuts[cell] < at) ++cell;
+        if (cell < cuts.size() && cuts[cell] == at) continue;  // a separator, in no cell
+        plain &= ~slot_bit(cell);
+      }
+    }
+    // The cells copied 16 bytes at a time while the text goes on that far.
+    std::size_t from = 0, written = 0, i = 0;
+    for (; i <= cuts.size(); ++i) {
+      const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+      const std::size_t len = to - from;
+      if (from + ((len + 15) & ~std::size_t{15}) <= text.size()) {
+        for (std::size_t c = 0; c < len; c += 16)
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + c),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from + c)));
+      } else {
+        std::memcpy(out + written, text.data() + from, len);
+      }
+      written += len;
+      ends[i] = static_cast<std::uint32_t>(written);
+      from = to + 1;
+    }
+    for (; i < slots_; ++i) ends[i] = static_cast<std::uint32_t>(written) | kNull;
+    plain_.push_back(plain);
+    arena_.resize(start + written);
+    building_cell_ = slots_;
+    return;
+  }
+#endif
+  // A long row: each cell copied and looked at on its own.
   std::size_t from = 0, written = 0, i = 0;
   for (; i <= cuts.size(); ++i) {
     const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
     const std::size_t len = to - from;
-    // Short cells are copied 16 bytes at a time while the text goes on that far; the copy also
-    // tells whether the cell is plain (no byte from 0x80 up, no quote character).
-    if (from + ((len + 15) & ~std::size_t{15}) <= text.size()) {
-#if defined(__SSE2__)
-      unsigned bad = 0;
-      for (std::size_t k = 0; k < len; k += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + k), c);
-        const __m128i q = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\'')));
-        const unsigned in_cell = len - k >= 16 ? 0xFFFFu : (1u << (len - k)) - 1;
-        bad |= static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(c, q))) & in_cell;
-      }
-      if (bad == 0) plain |= slot_bit(i);
-#else
-      for (std::size_t k = 0; k < len; k += 16) std::memcpy(out + written + k, text.data() + from + k, 16);
-      if (is_plain_ascii(text.substr(from, len))) plain |= slot_bit(i);
-#endif
-    } else {
-      std::memcpy(out + written, text.data() + from, len);
-      if (is_plain_ascii(text.substr(from, len))) plain |= slot_bit(i);
-    }
+    std::memcpy(out + written, text.data() + from, len);
+    if (!is_plain_ascii(text.substr(from, len))) plain &= ~slot_bit(i);
     written += len;
     ends[i] = static_cast<std::uint32_t>(written);
     from = to + 1;
   }
-  for (; i < slots_; ++i) {
-    ends[i] = static_cast<std::uint32_t>(written) | kNull;
-    plain |= slot_bit(i);
-  }
+  for (; i < slots_; ++i) ends[i] = static_cast<std::uint32_t>(written) | kNull;
   plain_.push_back(plain);
   arena_.resize(start + written);
   building_cell_ = slots_;
@@ -200,7 +268,7 @@ void TextTable::next() {
 bool TextTable::eof() const { return cursor_ >= row_count(); }
 bool TextTable::is_empty() const { return row_count() == 0; }
 
-Field TextTable::find_field(std::string_view column) const { return Field{columns_.find(column)}; }
+Field TextTable::find_field(std::string_view column) const { return Field{columns_->find(column)}; }
 
 // The current row is found once per row: the reads keep its place until the cursor or the rows change.
 bool TextTable::find_current() const {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,7 +38,15 @@ class TextTable final : public Dataset {
  public:
   // declared: the host's column list; empty means "whatever the input has". With more_allowed,
   // the declared columns always exist and the input may bring others besides.
-  explicit TextTable(std::string name, std::vector<std::string> declared = {}, bool more_allowed = false);
+  // memory: where the cells and row marks live (null: the default resource); a copy of the table
+  // keeps its own in the default resource, a table moved from keeps the one it had.
+  explicit TextTable(std::string name, std::vector<std::string> declared = {}, bool more_allowed = false,
+                     std::pmr::memory_resource* memory = nullptr);
+
+  // An empty table of the same name and column list as like, which has no input columns yet (a
+  // block of a streamed input made like the first): the column list is shared until one of them
+  // adds a column.
+  TextTable(const TextTable& like, std::pmr::memory_resource* memory);
 
   std::string_view name() const override { return name_; }
 
@@ -108,17 +118,19 @@ class TextTable final : public Dataset {
   std::size_t physical_row() const { return filtered_ ? visible_[cursor_] : cursor_; }
 
   std::string name_;
-  ColumnIndex columns_;
+  // Shared by the tables made alike (and copies) while none adds a column.
+  std::shared_ptr<const ColumnIndex> columns_;
+  ColumnIndex& own_columns();
   bool open_columns_ = false;  // input columns outside the declared list become columns
   std::vector<int> slot_of_column_;
   std::vector<std::string> input_names_;
   std::size_t slots_ = 0;
-  std::string arena_;
-  std::vector<std::uint64_t> row_start_;
-  std::vector<std::uint32_t> ends_;
+  std::pmr::string arena_;
+  std::pmr::vector<std::uint64_t> row_start_;
+  std::pmr::vector<std::uint32_t> ends_;
   // Per row: bit s set when cell s (s < 64) is plain, ASCII without quote characters; found as
   // the cells are added, where their bytes are touched anyway.
-  std::vector<std::uint64_t> plain_;
+  std::pmr::vector<std::uint64_t> plain_;
   // Names the slot numbering (RowCells::layout); renewed whenever the input columns change.
   std::uint64_t layout_ = 0;
   // The current row's cells, found on the first read after the cursor or the rows changed

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "common/errors.h"
 #include "common/text.h"
@@ -340,21 +341,41 @@ std::string Pass::run_json() {
 
 }  // namespace
 
+namespace {
+// Room for the blocks of a stream and the read buffer, with cell ends for up to 64 columns (the
+// region is only address space until touched; what does not fit comes from the heap).
+std::size_t region_for(const RowStreamOptions& o) {
+  const std::size_t block = o.block_bytes + kRowRoom + 16 + o.block_rows * (2 * sizeof(std::uint64_t) + 64 * 4);
+  return (std::max<std::size_t>(o.queued_blocks, 1) + 3) * block + o.csv.buffer_bytes + 4096;
+}
+
+// Huge pages pay for themselves on an input of a few blocks or more; a small one is read in a
+// few ordinary pages. An input whose size is not known (a pipe) counts as large.
+bool large_input(const std::string& path, std::uint64_t from) {
+  if (from == 0) return true;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  return static_cast<std::uint64_t>(st.st_size) >= from;
+}
+}  // namespace
+
 RowStream::RowStream(RowSource source, std::string name, std::vector<std::string> declared, RowStreamOptions options)
     : source_(std::move(source)),
       name_(std::move(name)),
       declared_(std::move(declared)),
       options_(options),
+      memory_(region_for(options_), large_input(source_.path, options_.huge_pages_from)),
       shared_(std::make_unique<Shared>()) {
+  if (!options_.csv.memory) options_.csv.memory = &memory_;
   options_.first_block_rows = std::max<std::size_t>(options_.first_block_rows, 1);
   options_.block_rows = std::max<std::size_t>(options_.block_rows, 1);
   options_.queued_blocks = std::max<std::size_t>(options_.queued_blocks, 1);
-  blocks_.push_back(std::make_unique<TextTable>(name_, declared_));
+  blocks_.push_back(std::make_unique<TextTable>(name_, declared_, false, &memory_));
   first_ = blocks_[0].get();
   shared_->low = (options_.queued_blocks - 1) / 2;
   // The queue, the block being filled and the block being read.
   for (std::size_t i = 0; i < options_.queued_blocks + 2; ++i) {
-    blocks_.push_back(std::make_unique<TextTable>(name_, declared_));
+    blocks_.push_back(std::make_unique<TextTable>(*first_, &memory_));
     shared_->pool.push_back(blocks_.back().get());
   }
   if (source_.format == RowSource::Format::json) {

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/page_arena.h"
 #include "host/csv_reader.h"
 #include "host/memory_dataset.h"
 
@@ -45,6 +46,9 @@ struct RowStreamOptions {
   std::size_t json_read_bytes = 1 << 18;  // a JSON request is read this many bytes at a time
   bool json_chunked = true;               // false: nlohmann's reader alone (measuring)
   CsvReadOptions csv{};               // how a CSV file is read (its skip_rows is the stream's own)
+  // Inputs of this many bytes or more (or of a size not known) get their blocks and read buffer
+  // in huge pages where the system has them; smaller ones in ordinary pages.
+  std::uint64_t huge_pages_from = 1 << 20;
 };
 
 // Where the rows are: a CSV file (header row first), or the rows of the dataset of that name in a
@@ -134,6 +138,8 @@ class RowStream : public Dataset {
   std::string name_;
   std::vector<std::string> declared_;
   RowStreamOptions options_;
+  // The blocks' cells and row marks and the read buffer: touched once, then refilled.
+  PageArena memory_;
 
   std::unique_ptr<Shared> shared_;
   std::thread reader_;

@@ -21,6 +21,11 @@ namespace {
 // costs more than the records written into it), and small enough to stay in the caches while the
 // writer thread hands them to the kernel.
 constexpr std::size_t kFlushAt = 128 << 10;
+// Room for the blocks being filled, queued and written. The records start in a small piece of the
+// heap: a file that fits in it never maps the region (a huge page costs as much as 20 small ones).
+constexpr std::size_t kBlockBytes = kFlushAt + 1024;
+constexpr std::size_t kBlocksRegion = 8 * kBlockBytes;
+constexpr std::size_t kFirstBytes = 4096;
 
 // Writes straight to the file descriptor: the bytes handed over are whole records, and a write
 // that fails part-way is cut back to where it began, so the file never ends inside a record.
@@ -85,7 +90,7 @@ class RemittanceFile::Writer {
 
   // Hands a full block over and answers an empty one (with room) for the next records; raises
   // the failure of an earlier block.
-  void give(std::string& block) {
+  void give(std::pmr::string& block) {
     std::unique_lock lock(mutex_);
     if (full_.size() >= kQueued && !error_) {
       assembler_waits_ = true;
@@ -95,8 +100,8 @@ class RemittanceFile::Writer {
     rethrow();
     full_.push_back(std::move(block));
     if (free_.empty()) {
-      block = std::string();
-      block.reserve(kFlushAt + 1024);
+      block = std::pmr::string(block.get_allocator());
+      block.reserve(kBlockBytes);
     } else {
       block = std::move(free_.back());
       free_.pop_back();
@@ -136,7 +141,7 @@ class RemittanceFile::Writer {
 
   void run() {
     std::unique_lock lock(mutex_);
-    std::vector<std::string> batch;
+    std::vector<std::pmr::string> batch;
     for (;;) {
       writer_waits_ = true;
       to_writer_.wait(lock, [&] { return full_.size() >= kBatch || stopping_ || (draining_ && !full_.empty()); });
@@ -150,7 +155,7 @@ class RemittanceFile::Writer {
       if (assembler_waits_ && !draining_) to_assembler_.notify_one();
       lock.unlock();
       std::exception_ptr failed;
-      for (std::string& block : batch) {
+      for (std::pmr::string& block : batch) {
         try {
           if (!failed) sink_.write(block);
         } catch (...) {
@@ -165,7 +170,7 @@ class RemittanceFile::Writer {
         full_.clear();
       }
       if (!error_)
-        for (std::string& block : batch) free_.push_back(std::move(block));
+        for (std::pmr::string& block : batch) free_.push_back(std::move(block));
       batch.clear();
       if (assembler_waits_) to_assembler_.notify_one();
       if (error_) {
@@ -178,8 +183,8 @@ class RemittanceFile::Writer {
   TextSink& sink_;
   std::mutex mutex_;
   std::condition_variable to_writer_, to_assembler_;
-  std::deque<std::string> full_;
-  std::vector<std::string> free_;
+  std::deque<std::pmr::string> full_;
+  std::vector<std::pmr::string> free_;
   std::exception_ptr error_;
   bool busy_ = false;
   bool stopping_ = false;
@@ -190,8 +195,9 @@ class RemittanceFile::Writer {
 
 RemittanceFile::RemittanceFile(const std::string& path) : RemittanceFile(create_file_sink(path)) {}
 
-RemittanceFile::RemittanceFile(std::unique_ptr<TextSink> sink) : sink_(std::move(sink)) {
-  buffer_.reserve(kFlushAt + 1024);
+RemittanceFile::RemittanceFile(std::unique_ptr<TextSink> sink)
+    : sink_(std::move(sink)), memory_(kBlocksRegion, true, kFirstBytes), buffer_(&memory_) {
+  buffer_.reserve(kFirstBytes - 1);
 }
 
 RemittanceFile::~RemittanceFile() {
@@ -204,10 +210,15 @@ RemittanceFile::~RemittanceFile() {
 }
 
 void RemittanceFile::write_record(std::string_view record) {
+  // Past the first piece, the block takes its whole room at once.
+  if (buffer_.capacity() < kBlockBytes && buffer_.size() + record.size() + 2 > buffer_.capacity()) [[unlikely]]
+    buffer_.reserve(kBlockBytes);
   if (is_ascii(record)) {
     buffer_.append(record);
   } else {
-    utf8_to_cp1252(record, buffer_);
+    converted_.clear();
+    utf8_to_cp1252(record, converted_);
+    buffer_.append(converted_);
   }
   buffer_.append("\r\n");
   ++records_;
@@ -229,7 +240,7 @@ void RemittanceFile::flush() {
   // The buffer is handed over and emptied, also when the write fails; its memory is kept for
   // the next records.
   struct Emptied {
-    std::string& buffer;
+    std::pmr::string& buffer;
     ~Emptied() { buffer.clear(); }
   } emptied{buffer_};
   if (writer_) writer_->drain();

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
 #include "common/errors.h"
+#include "common/page_arena.h"
 
 namespace cobranca {
 
@@ -51,7 +53,9 @@ class RemittanceFile {
   class Writer;
   void flush();
   std::unique_ptr<TextSink> sink_;
-  std::string buffer_;
+  PageArena memory_;  // the blocks: touched once, then reused
+  std::pmr::string buffer_;
+  std::string converted_;  // a record with characters beyond ASCII, in CP1252
   std::unique_ptr<Writer> writer_;
   std::size_t blocks_ = 0;
   std::size_t records_ = 0;

@@ -142,6 +142,71 @@ TEST(text_table, open_columns_take_the_input) {
   EXPECT_THROW(t.append(), DataError);  // read-only
 }
 
+// A row added whole from its text and cuts reads as the same row added cell by cell: the same
+// cells, nulls after the last piece, and the same plain flags (ASCII without quote characters),
+// for short and long rows, cells across 16- and 64-byte boundaries and more than 64 columns.
+TEST(text_table, split_rows_read_as_rows_added_cell_by_cell) {
+  const std::string accents = "S\xC3\xA3o Jo\xC3\xA3o";
+  const std::vector<std::vector<std::string>> rows = {
+      {"1", "", "abc"},
+      {accents, "x", "it's", "\"q\"", std::string(15, 'a') + "\xC3\xA9", std::string(16, 'b'), std::string(17, 'c')},
+      {std::string(63, 'd'), "\xC3\xA7", std::string(64, 'e'), "'", std::string(65, 'f') + "\"", ""},
+      {std::string(5000, 'g'), accents, "z"},  // longer than the row mask: cell by cell
+      {std::string(4000, 'h') + "\xC2\xAA", "k", std::string(90, 'i')},
+  };
+  std::vector<std::string> columns;
+  for (int c = 0; c < 70; ++c) columns.push_back("C" + std::to_string(c));
+  host::TextTable split("rows"), by_cell("rows");
+  split.set_input_columns(columns);
+  by_cell.set_input_columns(columns);
+  std::vector<std::vector<std::string>> all = rows;
+  // A row of 70 cells, every fifth one accented, the one past 64 with a quote.
+  std::vector<std::string> wide;
+  for (int c = 0; c < 70; ++c) wide.push_back(c % 5 == 0 ? accents : c == 66 ? "a\"b" : "v" + std::to_string(c));
+  all.push_back(wide);
+  for (const auto& row : all) {
+    std::string text;
+    std::vector<std::uint32_t> cuts;
+    std::vector<std::optional<std::string_view>> cells;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i) {
+        cuts.push_back(static_cast<std::uint32_t>(text.size()));
+        text += ',';
+      }
+      text += row[i];
+      cells.emplace_back(row[i]);
+    }
+    split.add_split_row(text, cuts);
+    by_cell.add_row(cells);
+  }
+  std::vector<Field> fields;
+  for (const auto& c : columns) fields.push_back(split.field(c));
+  split.first();
+  by_cell.first();
+  for (std::size_t r = 0; r < all.size(); ++r, split.next(), by_cell.next()) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    RowCells a, b;
+    ASSERT_TRUE(split.row_cells(a));
+    ASSERT_TRUE(by_cell.row_cells(b));
+    EXPECT_EQ(a.plain, b.plain);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      EXPECT_EQ(split.is_null(fields[c]), c >= all[r].size());
+      EXPECT_EQ(split.text(fields[c]), by_cell.text(fields[c])) << "column " << c;
+    }
+    std::vector<std::string_view> ta(fields.size()), tb(fields.size());
+    EXPECT_EQ(split.texts(fields.data(), fields.size(), ta.data()), by_cell.texts(fields.data(), fields.size(), tb.data()));
+  }
+  // Spot checks of the flags themselves.
+  split.first();
+  RowCells first;
+  split.row_cells(first);
+  EXPECT_EQ(first.plain & 0b111, 0b111u);
+  split.next();
+  RowCells second;
+  split.row_cells(second);
+  EXPECT_EQ(second.plain & 0x7F, 0b1100010u);  // cells 1, 5 and 6
+}
+
 TEST(text_table, typed_reads) {
   TextTable t{"Q"};
   t.set_input_columns({"V"});

@@ -105,7 +105,11 @@ Outcome run_layout(const std::string& suffix, const std::string& request, const 
 // table, with blocks of every size down to one row (each walk back to the first row then reads
 // the file again).
 TEST(RowStream, EveryExampleRequestGivesTheSameFile) {
-  const RowStreamOptions block_sizes[] = {{}, {1, 1, 1, 1}, {2, 3, 1 << 20, 2}};
+  // Blocks in huge pages also for these small inputs, or in ordinary pages whatever the size.
+  RowStreamOptions huge_pages{2, 3, 1 << 20, 2}, ordinary_pages{};
+  huge_pages.huge_pages_from = 0;
+  ordinary_pages.huge_pages_from = UINT64_MAX;
+  const RowStreamOptions block_sizes[] = {{}, {1, 1, 1, 1}, {2, 3, 1 << 20, 2}, huge_pages, ordinary_pages};
   int compared = 0;
   for (const auto& entry : fs::directory_iterator(testing::source_path("examples/remessa"))) {
     if (entry.path().extension() != ".json") continue;
