@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cobranca {
 
 // Number of characters (code points) of a UTF-8 text.
@@ -29,10 +33,22 @@ std::string utf8_to_cp1252(std::string_view in);
 void cp1252_to_utf8(std::string_view in, std::string& out);
 std::string cp1252_to_utf8(std::string_view in);
 
-// True when every byte is below 0x80; eight bytes at a time.
+// True when every byte is below 0x80; a whole record sixteen bytes at a time, a short text
+// eight at a time.
 [[gnu::always_inline]] inline bool is_ascii(std::string_view s) {
   const char* p = s.data();
   std::size_t n = s.size();
+#if defined(__SSE2__)
+  if (n >= 32) {
+    const auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    __m128i high = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) high = _mm_or_si128(high, _mm_or_si128(load(p + i), load(p + i + 16)));
+    // The last 32 bytes again, overlapping the blocks before them.
+    if (i < n) high = _mm_or_si128(high, _mm_or_si128(load(p + n - 32), load(p + n - 16)));
+    return _mm_movemask_epi8(high) == 0;
+  }
+#endif
   std::uint64_t acc = 0;
   if (n >= 8) {
     // Whole words, the last one overlapping the one before it.

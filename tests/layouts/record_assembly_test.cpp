@@ -461,5 +461,33 @@ TEST(RecordAssembly, ValueKeptForOneRecordOnly) {
   EXPECT_EQ(out, "333");
 }
 
+// Values computed once per file: a field reads the value its context holds under that name at the
+// time of the record (set later, overwritten, or never set: empty); contexts keep their own.
+TEST(RecordAssembly, FileValuesAreReadByNamePerContext) {
+  const Record r("values", 8, {{1, 1, lit("<")}, {2, 4, pad_right(value("first"))}, {5, 7, pad_right(value("second"))},
+                               {8, 8, lit(">")}});
+  host::TextTable rows("rows");
+  rows.set_input_columns({"CELL"});
+  rows.add_row(Cells{"1"});
+  rows.first();
+  Context a(rows), b(rows);
+  std::string out;
+  r.build(a, out);
+  EXPECT_EQ(out, "<      >");
+  a.set_value("second", "xy");
+  a.set_value("first", "abc");
+  b.set_value("first", "B");
+  r.build(a, out);
+  EXPECT_EQ(out, "<abcxy >");
+  r.build(b, out);
+  EXPECT_EQ(out, "<B     >");
+  a.set_value("first", "Q");
+  r.build(a, out);
+  EXPECT_EQ(out, "<Q  xy >");
+  EXPECT_EQ(a.value("second"), "xy");
+  EXPECT_EQ(b.value("second"), "");
+  EXPECT_EQ(a.value("never set"), "");
+}
+
 }  // namespace
 }  // namespace cobranca::layout

@@ -77,8 +77,13 @@ TEST(utf8, word_at_a_time_counts_agree_with_decoding) {
 }
 
 TEST(text, ascii_checks_look_at_every_byte) {
-  // A byte of each kind at every place of texts of every length up to three words.
-  for (std::size_t n = 0; n <= 24; ++n) {
+  // A byte of each kind at every place of texts of every length up to nine words (short texts
+  // are read by words, longer ones by blocks of 32 with an overlapping last block), and of a
+  // record's length.
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 72; ++n) lengths.push_back(n);
+  lengths.insert(lengths.end(), {400, 402, 444, 446});
+  for (const std::size_t n : lengths) {
     const std::string plain(n, 'a');
     EXPECT_TRUE(is_ascii(plain)) << n;
     EXPECT_TRUE(is_plain_ascii(plain)) << n;

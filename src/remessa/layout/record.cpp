@@ -181,20 +181,31 @@ bool Context::read_cells(const std::vector<int>& column_ids, std::string_view* o
   return true;
 }
 
-const std::string& Context::value(std::string_view name) const {
-  for (const auto& [k, v] : values)
-    if (k == name) return v;
+int Context::value_id(std::string_view name) {
+  static std::mutex mutex;
+  static std::vector<std::string> names;
+  std::lock_guard lock(mutex);
+  const auto it = std::find(names.begin(), names.end(), name);
+  if (it != names.end()) return static_cast<int>(it - names.begin());
+  names.emplace_back(name);
+  return static_cast<int>(names.size() - 1);
+}
+
+const std::string& Context::empty_value() {
   static const std::string kEmpty;
   return kEmpty;
 }
 
+const std::string& Context::value(std::string_view name) const {
+  for (const auto& [k, v] : values_)
+    if (k == name) return v;
+  return empty_value();
+}
+
 void Context::set_value(std::string_view name, std::string v) {
-  for (auto& [k, old] : values)
-    if (k == name) {
-      old = std::move(v);
-      return;
-    }
-  values.emplace_back(std::string(name), std::move(v));
+  const auto i = static_cast<std::size_t>(value_id(name));
+  if (i >= values_.size()) values_.resize(i + 1);
+  values_[i] = {std::string(name), std::move(v)};
 }
 
 // ---- expressions ----
@@ -206,8 +217,8 @@ Expr lit(std::string_view text) {
 }
 
 Expr value(std::string_view name) {
-  return Expr::into([n = std::string(name)](Context& ctx, FieldText& out) {
-    out.append(ctx.value(n));
+  return Expr::into([id = Context::value_id(name)](Context& ctx, FieldText& out) {
+    out.append(ctx.value(id));
   }).described(FieldKind::computed, std::string(name), false);
 }
 
@@ -686,8 +697,14 @@ void FieldText::fill_number(Decimal value, char align) {
 }
 
 void FieldText::eval(Context& ctx, const Expr& e) {
-  if (e.direct().column >= 0) {
-    write_direct_text(e.direct(), width_, ctx.text(e.direct().column), text_, after_);
+  const Expr::Direct& d = e.direct();
+  if (d.column >= 0) {
+    const std::string_view v = ctx.text(d.column);
+    if ((d.align == 'N' || d.align == 'A') && plain(v, d.strip)) {
+      fill(v, d.align, d.upper);
+      return;
+    }
+    write_direct_text(d, width_, v, text_, after_);
   } else if (e.writer()) {
     e.writer()(ctx, *this);
   } else {

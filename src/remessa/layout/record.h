@@ -116,8 +116,6 @@ struct Context {
   const Dataset& rows;
   // Running record number kept by generators that count their own records.
   std::int64_t record_number = 0;
-  // Values a layout computes once (company identification, address text, ...), by name.
-  std::vector<std::pair<std::string, std::string>> values;
   // The last record written by the generator (for records that repeat its fields).
   std::string previous_record;
 
@@ -125,8 +123,16 @@ struct Context {
   bool is_null(int column_id) const { return rows.is_null(handle(column_id)); }
   Decimal number(int column_id) const { return rows.number(handle(column_id)); }
   std::int64_t integer(int column_id) const { return rows.integer(handle(column_id)); }
+  // Values a layout computes once (company identification, address text, ...), by name; empty
+  // until set.
   const std::string& value(std::string_view name) const;
   void set_value(std::string_view name, std::string v);
+  // The number of a value's name, the same in every run (fields resolve it once).
+  static int value_id(std::string_view name);
+  const std::string& value(int id) const {
+    const auto i = static_cast<std::size_t>(id);
+    return i < values_.size() ? values_[i].second : empty_value();
+  }
 
   // A value a rule computes once per record: fields of one record that ask for it again get it
   // without computing it again; a record assembled later (or a read outside assembly) computes
@@ -191,6 +197,8 @@ struct Context {
     std::vector<CellSlot> slots;
   };
   mutable std::vector<PlanSlots> plan_slots_;
+  static const std::string& empty_value();
+  std::vector<std::pair<std::string, std::string>> values_;  // name and text, by value_id
   struct Memo {
     std::uint64_t assembly = 0;
     std::int64_t value = 0;
