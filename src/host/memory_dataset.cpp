@@ -179,6 +179,13 @@ void TextTable::add_split_row(std::string_view text, std::span<const std::uint32
   std::uint32_t* ends = ends_.data() + first_end;
   // Every cell plain (null ones too) but those holding a byte from 0x80 up or a quote character.
   std::uint64_t plain = slots_ >= 64 ? ~std::uint64_t{0} : slot_bit(slots_) - 1;
+  // Cells from i on are null (the row had fewer); the row's bytes end after written.
+  const auto close_row = [&](std::size_t i, std::size_t written) {
+    for (; i < slots_; ++i) ends[i] = static_cast<std::uint32_t>(written) | kNull;
+    plain_.push_back(plain);
+    arena_.resize(start + written);
+    building_cell_ = slots_;
+  };
 #if defined(__SSE2__)
   if (text.size() <= kMarkedRow) {
     // The row's bytes that make a cell not plain, a bit each, found 16 at a time; then each such
@@ -233,10 +240,7 @@ void TextTable::add_split_row(std::string_view text, std::span<const std::uint32
       ends[i] = static_cast<std::uint32_t>(written);
       from = to + 1;
     }
-    for (; i < slots_; ++i) ends[i] = static_cast<std::uint32_t>(written) | kNull;
-    plain_.push_back(plain);
-    arena_.resize(start + written);
-    building_cell_ = slots_;
+    close_row(i, written);
     return;
   }
 #endif
@@ -251,10 +255,7 @@ void TextTable::add_split_row(std::string_view text, std::span<const std::uint32
     ends[i] = static_cast<std::uint32_t>(written);
     from = to + 1;
   }
-  for (; i < slots_; ++i) ends[i] = static_cast<std::uint32_t>(written) | kNull;
-  plain_.push_back(plain);
-  arena_.resize(start + written);
-  building_cell_ = slots_;
+  close_row(i, written);
 }
 
 void TextTable::first() {
