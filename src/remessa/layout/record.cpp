@@ -546,9 +546,6 @@ Record::Observer* Record::set_observer(Observer* observer) {
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-constexpr std::size_t kSlack = FieldText::Impl::kSlack;
 
 // Plain text for a direct write: ASCII only, and without the quote characters that stripping
 // accents replaces when strip is set.
@@ -573,7 +570,7 @@ bool plain(std::string_view v, bool strip) { return strip ? is_plain_ascii(v) : 
     std::memcpy(&w, p + i, 8);
     const std::uint64_t from_a = w + kOnes * (0x80 - 'a');      // high bit: byte >= 'a'
     const std::uint64_t after_z = w + kOnes * (0x80 - 'z' - 1);  // high bit: byte > 'z'
-    w ^= ((from_a ^ after_z) & ~w & kHighs) >> 2;
+    w ^= ((from_a ^ after_z) & ~w & (kOnes * 0x80)) >> 2;
     std::memcpy(p + i, &w, 8);
   }
 #endif
