@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace cobranca {
 
@@ -28,6 +29,42 @@ bool PageArena::huge_pages_available() {
 #endif
 }
 
+namespace {
+
+// Regions given back by arenas that are gone, their pages still backed: taken over whole by the
+// next arena that wants that size.
+struct KeptRegions {
+  std::mutex mutex;
+  struct Region {
+    char* base = nullptr;
+    std::size_t size = 0;
+  };
+  Region regions[PageArena::kKeptRegions];
+
+  char* take(std::size_t size) {
+    std::lock_guard lock(mutex);
+    for (Region& r : regions)
+      if (r.base && r.size == size) return std::exchange(r.base, nullptr);
+    return nullptr;
+  }
+  // false: no room, the caller unmaps it.
+  bool keep(char* base, std::size_t size) {
+    std::lock_guard lock(mutex);
+    for (Region& r : regions)
+      if (!r.base) {
+        r = {base, size};
+        return true;
+      }
+    return false;
+  }
+};
+KeptRegions& kept_regions() {
+  static auto* kept = new KeptRegions;  // never destroyed: arenas may go after static destruction
+  return *kept;
+}
+
+}  // namespace
+
 PageArena::PageArena(std::size_t region_bytes, bool huge_pages, std::size_t heap_first,
                      std::pmr::memory_resource* upstream)
     : upstream_(upstream), heap_first_(heap_first) {
@@ -39,6 +76,11 @@ void PageArena::map() {
   const std::size_t size = wanted_;
   wanted_ = 0;  // tried once
 #if defined(MADV_HUGEPAGE)
+  if (char* kept = kept_regions().take(size)) {
+    size_ = size;
+    base_.store(kept, std::memory_order_release);
+    return;
+  }
   // Mapped a huge page larger than asked, then cut to a huge page boundary at both ends: the
   // kernel backs only whole aligned huge pages of the region.
   const std::size_t mapped = size + kHugePage;
@@ -62,7 +104,7 @@ void PageArena::map() {
 }
 
 PageArena::~PageArena() {
-  if (char* base = base_.load()) ::munmap(base, size_);
+  if (char* base = base_.load(); base && !kept_regions().keep(base, size_)) ::munmap(base, size_);
 }
 
 bool PageArena::holds(const void* p) const {

@@ -12,6 +12,11 @@
 // region has no room left, when the system has no transparent huge pages or when the region cannot
 // be mapped, pieces come from the upstream resource, so a caller never sees the difference.
 // Thread-safe: the pieces may be taken and freed by different threads.
+//
+// A region outlives its arena: the process keeps the last ones given back (kKeptRegions), their
+// pages still backed, and the next arena of the same size takes one over. A host that writes file
+// after file pays the pages once, not once a file; what they hold from an earlier file is never
+// read before it is written over.
 #pragma once
 
 #include <atomic>
@@ -43,6 +48,8 @@ class PageArena final : public std::pmr::memory_resource {
   std::size_t region_bytes() const { return size_; }
   // Whether the system makes huge pages for a region that asks (found once per process).
   static bool huge_pages_available();
+  // Regions kept for later arenas once theirs is gone.
+  static constexpr std::size_t kKeptRegions = 2;
 
  private:
   void* do_allocate(std::size_t bytes, std::size_t alignment) override;

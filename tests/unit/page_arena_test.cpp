@@ -58,6 +58,33 @@ TEST(PageArena, PiecesAlignedAndInTheRegion) {
   EXPECT_EQ(heap.deallocations, 0);
 }
 
+// A region given back is taken over whole by the next arena of its size (its pages are not
+// mapped anew); arenas alive at once never share one, and one of another size maps its own.
+TEST(PageArena, RegionOfAnArenaGoneServesTheNext) {
+  if (!PageArena::huge_pages_available()) GTEST_SKIP() << "no transparent huge pages here";
+  constexpr std::size_t kSize = 3 * PageArena::kHugePage;  // no other test's size
+  void* first = nullptr;
+  {
+    PageArena gone(kSize);
+    first = gone.allocate(64, 64);
+    gone.deallocate(first, 64, 64);
+  }
+  PageArena next(kSize), beside(kSize), other(kSize + PageArena::kHugePage);
+  void* a = next.allocate(64, 64);
+  void* b = beside.allocate(64, 64);
+  void* c = other.allocate(64, 64);
+  EXPECT_EQ(a, first);
+  EXPECT_TRUE(next.holds(a));
+  EXPECT_FALSE(beside.holds(a));
+  EXPECT_FALSE(next.holds(b));
+  EXPECT_FALSE(next.holds(c));
+  EXPECT_FALSE(beside.holds(c));
+  EXPECT_TRUE(other.holds(c));
+  next.deallocate(a, 64, 64);
+  beside.deallocate(b, 64, 64);
+  other.deallocate(c, 64, 64);
+}
+
 TEST(PageArena, ExhaustedRegionFallsBackAndLastPieceIsTakenBack) {
   if (!PageArena::huge_pages_available()) GTEST_SKIP() << "no transparent huge pages here";
   CountingResource heap;
