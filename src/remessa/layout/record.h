@@ -270,7 +270,8 @@ struct FieldText::Impl {
     return p;
   }
   void append(std::string_view s, std::size_t after);
-  void finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
+  // Cut back to what was written (erase to the end only sets the length).
+  void finish() { out_.erase(static_cast<std::size_t>(p_ - out_.data())); }
 
   std::string& out_;
   char* p_;
