@@ -16,37 +16,41 @@
 namespace cobranca::layout {
 namespace {
 
-// Column names used by the layouts, interned so that a run resolves each once.
-struct ColumnNames {
-  std::mutex mutex;
-  std::vector<std::string> names;
-  std::unordered_map<std::string, int> ids;
+// Names given numbers, the same for the whole process, so that a run resolves each once.
+class Names {
+ public:
+  int id(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const auto it = ids_.find(key);
+    if (it != ids_.end()) return it->second;
+    const int next = static_cast<int>(names_.size());
+    names_.push_back(key);
+    ids_.emplace(key, next);
+    return next;
+  }
+  std::string name(int id) {
+    std::lock_guard lock(mutex_);
+    return names_[static_cast<std::size_t>(id)];
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return names_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, int> ids_;
 };
-ColumnNames& column_names() {
-  static ColumnNames c;
+
+// Column names used by the layouts (upper-cased: the datasets find them in any case).
+Names& column_names() {
+  static Names c;
   return c;
 }
-int intern(std::string_view name) {
-  auto& c = column_names();
-  std::lock_guard lock(c.mutex);
-  const std::string key = ascii_upper(name);
-  const auto it = c.ids.find(key);
-  if (it != c.ids.end()) return it->second;
-  const int id = static_cast<int>(c.names.size());
-  c.names.push_back(key);
-  c.ids.emplace(key, id);
-  return id;
-}
-std::string column_name(int id) {
-  auto& c = column_names();
-  std::lock_guard lock(c.mutex);
-  return c.names[static_cast<std::size_t>(id)];
-}
-std::size_t column_count() {
-  auto& c = column_names();
-  std::lock_guard lock(c.mutex);
-  return c.names.size();
-}
+int intern(std::string_view name) { return column_names().id(ascii_upper(name)); }
+std::string column_name(int id) { return column_names().name(id); }
+std::size_t column_count() { return column_names().count(); }
 
 std::size_t chars(std::string_view s) { return is_ascii(s) ? s.size() : utf8_length(s); }
 
@@ -182,13 +186,8 @@ bool Context::read_cells(const std::vector<int>& column_ids, std::string_view* o
 }
 
 int Context::value_id(std::string_view name) {
-  static std::mutex mutex;
-  static std::vector<std::string> names;
-  std::lock_guard lock(mutex);
-  const auto it = std::find(names.begin(), names.end(), name);
-  if (it != names.end()) return static_cast<int>(it - names.begin());
-  names.emplace_back(name);
-  return static_cast<int>(names.size() - 1);
+  static Names values;  // as the layouts spell them
+  return values.id(std::string(name));
 }
 
 const std::string& Context::empty_value() {
