@@ -262,7 +262,6 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
     if (values_.size() <= slot) {
       values_.resize(slot + 1);
       present_.resize(slot + 1, 0);
-      cells_.resize(slot + 1);
     }
     return slot;
   }
@@ -276,10 +275,12 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
       ++streamed_rows;
       return;
     }
+    // The row handed over holds this dataset's columns, no more and no fewer; the buffers of the
+    // values keep the length of the widest dataset read so far.
     const std::size_t n = slots_.size();
+    cells_.resize(n);
     for (std::size_t i = 0; i < n; ++i)
       cells_[i] = present_[i] ? std::optional<std::string_view>(values_[i]) : std::nullopt;
-    cells_.resize(n);
     table_->add_row(cells_);
   }
 
@@ -297,9 +298,9 @@ class RequestSax : public nlohmann::json_sax<nlohmann::json> {
   std::size_t slot_ = 0;
   std::vector<std::pair<std::string, std::size_t>> key_order_;  // the keys of the last rows by place
   std::size_t key_place_ = 0;
-  std::vector<std::string> values_;
+  std::vector<std::string> values_;  // the current row's texts by slot (any dataset read so far)
   std::vector<char> present_;
-  std::vector<std::optional<std::string_view>> cells_;
+  std::vector<std::optional<std::string_view>> cells_;  // the row handed to the table
 };
 
 }  // namespace

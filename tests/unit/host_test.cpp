@@ -84,6 +84,33 @@ TEST(request_json, datasets_with_params_and_free_columns) {
   EXPECT_THROW(screen.dataset("Q_Outra"), DataError);
 }
 
+// Each dataset's rows keep every cell whatever the widths of the datasets read before it: wider,
+// narrower, or a narrower one after a wider one (the rows share one buffer while they are read).
+TEST(request_json, datasets_of_any_width_one_after_another) {
+  const std::string wide = R"("A": [{"C1": "a1", "C2": "a2", "C3": "a3", "C4": "a4", "C5": "a5"}])";
+  const std::string narrow = R"("B": [{"C1": "b1"}, {"C1": "b2"}])";
+  const std::string middle = R"("C": [{"C1": "c1", "C2": "c2", "C3": "c3"}, {"C3": "d3", "C1": "d1", "C2": "d2"}])";
+  const std::string orders[] = {
+      wide + "," + narrow + "," + middle,
+      narrow + "," + wide + "," + middle,
+      middle + "," + narrow + "," + wide,
+      wide + "," + middle + "," + narrow,
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order);
+    RemittanceScreen screen;
+    load_request_json_text("{\"datasets\": {" + order + "}}", "req.json", screen);
+    Dataset& a = screen.dataset("A");
+    EXPECT_EQ(column(a, "C1"), (Texts{"a1"}));
+    EXPECT_EQ(column(a, "C5"), (Texts{"a5"}));
+    EXPECT_EQ(column(screen.dataset("B"), "C1"), (Texts{"b1", "b2"}));
+    Dataset& c = screen.dataset("C");
+    EXPECT_EQ(column(c, "C1"), (Texts{"c1", "d1"}));
+    EXPECT_EQ(column(c, "C2"), (Texts{"c2", "d2"}));
+    EXPECT_EQ(column(c, "C3"), (Texts{"c3", "d3"}));
+  }
+}
+
 TEST(request_json, refuses_bad_requests_with_their_place) {
   struct Case {
     std::string_view text;
