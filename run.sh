@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 PACKAGES=(build-essential cmake pkg-config libsqlite3-dev nlohmann-json3-dev libcsv-dev libcli11-dev
-          libsimdjson-dev
+          libsimdjson-dev libsodium-dev
           libpq-dev postgresql
           libgtest-dev libgmock-dev libbenchmark-dev file
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation poppler-utils)

@@ -4,7 +4,6 @@ set(COBRANCA_CORE_SOURCES
   src/common/text.cpp
   src/common/decimal.cpp
   src/common/datetime.cpp
-  src/common/sha256.cpp
   # host contract and lifecycle
   src/library/dataset.cpp
   src/library/ui.cpp
@@ -13,6 +12,7 @@ set(COBRANCA_CORE_SOURCES
   # database session
   src/session/sqlite_database.cpp
   src/session/routines.cpp
+  src/session/role_verifier.cpp
   src/session/session.cpp
   src/session/settings.cpp
   src/session/bank_numbers.cpp

@@ -1,5 +1,6 @@
 #include "host/erp_database.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,21 @@
 #include "session/sqlite_database.h"
 
 namespace cobranca::host {
+namespace {
+
+// The cost of the role verifier a new database gets. Test builds make their throwaway databases
+// with libsodium's least cost when COBRANCA_TEST_LEAST_VERIFIER_COST is set (the test binaries
+// set it), so that a run's thousands of logins stay fast; every other build, and every database
+// a user makes, gets the interactive cost.
+VerifierCost new_verifier_cost() {
+#ifdef COBRANCA_TEST_HOOKS
+  if (const char* least = std::getenv("COBRANCA_TEST_LEAST_VERIFIER_COST"); least && *least)
+    return VerifierCost::least;
+#endif
+  return VerifierCost::interactive;
+}
+
+}  // namespace
 
 void init_database(const std::string& path, bool demo, const Settings& settings) {
   if (settings.role_password.empty())
@@ -35,7 +51,7 @@ void init_database(const std::string& path, bool demo, const Settings& settings)
     SqliteDatabase db(path, /*create=*/true);
     db.begin();
     db.exec_script(erp_schema_sql());
-    store_role_verifier(db, "QUIBA_USER", settings.role_password);
+    store_role_verifier(db, "QUIBA_USER", settings.role_password, new_verifier_cost());
     if (demo) db.exec_script(demo_data_sql());
     db.commit();
   } catch (...) {

@@ -1,53 +1,58 @@
 #include "session/routines.h"
 
-#include <fstream>
-
 #include "common/errors.h"
-#include "common/sha256.h"
 #include "common/text.h"
 #include "session/bank_numbers.h"
+#include "session/role_verifier.h"
 #include "session/sqlite_database.h"
 
 namespace cobranca {
-namespace {
 
-std::string random_salt() {
-  std::ifstream urandom("/dev/urandom", std::ios::binary);
-  unsigned char bytes[16] = {};
-  urandom.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0xF]);
-  }
-  return out;
-}
-
-}  // namespace
-
-void store_role_verifier(SqliteDatabase& db, const std::string& role, const std::string& password) {
-  const std::string salt = random_salt();
+void store_role_verifier(SqliteDatabase& db, const std::string& role, const std::string& password,
+                         VerifierCost cost) {
+  // The Argon2id string carries its own salt: the SALT column stays empty.
   auto q = db.query(
-      "INSERT OR REPLACE INTO main.ROLES (ROLE_NAME, SALT, VERIFIER) VALUES (:r, :s, :v)");
+      "INSERT OR REPLACE INTO main.ROLES (ROLE_NAME, SALT, VERIFIER) VALUES (:r, '', :v)");
   q->bind("r", Value(ascii_upper(role)));
-  q->bind("s", Value(salt));
-  q->bind("v", Value(sha256_hex(salt + password)));
+  q->bind("v", Value(make_role_verifier(password, cost)));
   q->execute();
 }
 
 void install_session_routines(SqliteDatabase& db) {
   // SET ROLE name IDENTIFIED BY password: the role must exist and the password must match its
-  // stored verifier.
+  // stored verifier. A verifier of the older salted SHA-256 form is rewritten as Argon2id at
+  // its first successful check.
   db.register_procedure("SET ROLE", [](RoutineCall& c) {
     const std::string role = ascii_upper(value_text(c.in("P1")));
     const std::string password = value_text(c.in("P2"));
-    auto q = c.db.query("SELECT SALT, VERIFIER FROM main.ROLES WHERE ROLE_NAME = :r");
-    q->bind("r", Value(role));
-    if (!q->next()) throw DbError(1, "ORA-01919: role '" + role + "' does not exist");
-    const std::string salt = value_text(q->get(0));
-    if (password.empty() || sha256_hex(salt + password) != value_text(q->get(1)))
+    std::string salt, verifier;
+    {
+      auto q = c.db.query("SELECT SALT, VERIFIER FROM main.ROLES WHERE ROLE_NAME = :r");
+      q->bind("r", Value(role));
+      if (!q->next()) throw DbError(1, "ORA-01919: role '" + role + "' does not exist");
+      salt = value_text(q->get(0));
+      verifier = value_text(q->get(1));
+    }
+    const VerifierCheck check = check_role_verifier(salt, verifier, password);
+    if (check == VerifierCheck::refused)
       throw DbError(1, "ORA-01979: missing or invalid password for role '" + role + "'");
+    if (check == VerifierCheck::accepted_old_form) {
+      // Only where the old verifier is still the stored one, so that connections upgrading at
+      // once leave one new verifier. The login does not wait on the rewrite: while another
+      // program holds the database's write lock past the busy wait, or on a read-only file, the
+      // old verifier stays and the next login tries again.
+      try {
+        auto u = c.db.query(
+            "UPDATE main.ROLES SET SALT = '', VERIFIER = :v "
+            "WHERE ROLE_NAME = :r AND SALT = :s AND VERIFIER = :old");
+        u->bind("v", Value(make_role_verifier(password)));
+        u->bind("r", Value(role));
+        u->bind("s", Value(salt));
+        u->bind("old", Value(verifier));
+        u->execute();
+      } catch (const DbError&) {
+      }
+    }
     c.db.enabled_role = role;
   });
   // Applies the session's national-language settings; the embedded database always reads

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "session/role_verifier.h"
+
 namespace cobranca {
 
 class SqliteDatabase;
@@ -15,7 +17,8 @@ void install_routines(SqliteDatabase& db);
 // QUIBA.PKG_QUIBA.EMPRESA_ATUAL, QUIBA.SO_NUMERO.
 void install_session_routines(SqliteDatabase& db);
 
-// Stores the verifier of the role password (salted SHA-256) in a new database.
-void store_role_verifier(SqliteDatabase& db, const std::string& role, const std::string& password);
+// Stores the verifier of the role password (Argon2id, see role_verifier.h) in a new database.
+void store_role_verifier(SqliteDatabase& db, const std::string& role, const std::string& password,
+                         VerifierCost cost = VerifierCost::interactive);
 
 }  // namespace cobranca

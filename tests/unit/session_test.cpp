@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "host/erp_database.h"
+#include "session/role_verifier.h"
 #include "session/session.h"
 #include "session/sqlite_database.h"
 #include "unit/test_support.h"
@@ -108,6 +109,139 @@ TEST_F(SessionTest, a_wrong_or_missing_role_password_fails_the_connect) {
     EXPECT_FALSE(other.connected());
     EXPECT_THROW(other.db(), DbError);
   }
+}
+
+// ---- the role password verifier ----
+
+// A verifier as databases made before the Argon2id form hold it: a hex salt and the hex SHA-256
+// of the salt followed by the password "test-role-password" (the digest as those versions wrote
+// it, also what `printf %s SALTPASSWORD | sha256sum` prints).
+constexpr const char* kOldSalt = "5d3e0a8c41b27f96e0c4d18a2b7f3c65";
+constexpr const char* kOldVerifier =
+    "8048ff29dddf704e4c69840447ab74bb8a39f68f22087292f14cc6425828a2e4";
+
+TEST(role_verifier, a_new_verifier_is_argon2id_at_the_interactive_cost) {
+  const std::string v = make_role_verifier(kRole);
+  EXPECT_EQ(v.rfind("$argon2id$v=19$m=65536,t=2,p=1$", 0), 0u) << v;
+  EXPECT_EQ(check_role_verifier("", v, kRole), VerifierCheck::accepted);
+  EXPECT_EQ(check_role_verifier("", v, "test-role-passwore"), VerifierCheck::refused);
+  EXPECT_EQ(check_role_verifier("", v, ""), VerifierCheck::refused);
+}
+
+TEST(role_verifier, checks_both_forms_and_refuses_everything_else) {
+  const std::string least = make_role_verifier(kRole, VerifierCost::least);
+  EXPECT_EQ(least.rfind("$argon2id$v=19$m=8,t=1,p=1$", 0), 0u) << least;
+  EXPECT_NE(make_role_verifier(kRole, VerifierCost::least), least);  // a salt of its own each time
+  std::string tampered = least;
+  tampered.back() = tampered.back() == 'A' ? 'B' : 'A';
+  const std::string old = kOldVerifier;
+  struct Case {
+    const char* what;
+    std::string salt, verifier, password;
+    VerifierCheck expected;
+  };
+  const Case cases[] = {
+      {"argon2id", "", least, kRole, VerifierCheck::accepted},
+      {"argon2id, salt column ignored", kOldSalt, least, kRole, VerifierCheck::accepted},
+      {"argon2id, wrong password", "", least, "Test-role-password", VerifierCheck::refused},
+      {"argon2id, password with a byte more", "", least, std::string(kRole) + '\0',
+       VerifierCheck::refused},
+      {"argon2id, hash changed", "", tampered, kRole, VerifierCheck::refused},
+      {"argon2id, cut short", "", least.substr(0, 40), kRole, VerifierCheck::refused},
+      {"old form", kOldSalt, old, kRole, VerifierCheck::accepted_old_form},
+      {"old form, wrong password", kOldSalt, old, "test-role-passwor", VerifierCheck::refused},
+      {"old form, empty password", kOldSalt, old, "", VerifierCheck::refused},
+      {"old form, other salt", "5d3e0a8c41b27f96e0c4d18a2b7f3c66", old, kRole,
+       VerifierCheck::refused},
+      {"old form, no salt", "", old, kRole, VerifierCheck::refused},
+      {"old form, salt after the password", "", old, std::string(kRole) + kOldSalt,
+       VerifierCheck::refused},
+      {"old form, one digit short", kOldSalt, old.substr(0, 63), kRole, VerifierCheck::refused},
+      {"old form, a digit more", kOldSalt, old + "0", kRole, VerifierCheck::refused},
+      {"old form, not hex", kOldSalt, "g" + old.substr(1), kRole, VerifierCheck::refused},
+      {"nothing stored", kOldSalt, "", kRole, VerifierCheck::refused},
+      {"the salted password in clear", kOldSalt, std::string(kOldSalt) + kRole, kRole,
+       VerifierCheck::refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(check_role_verifier(c.salt, c.verifier, c.password), c.expected);
+  }
+}
+
+// The stored role row of the test's database.
+std::pair<std::string, std::string> role_row(const std::string& path) {
+  SqliteDatabase d(path, /*create=*/false);
+  auto q = d.query("SELECT SALT, VERIFIER FROM main.ROLES WHERE ROLE_NAME = 'QUIBA_USER'");
+  if (!q->next()) return {};
+  return {value_text(q->get(0)), value_text(q->get(1))};
+}
+
+// Connects with the given role password; the error's message, or "" when the connect worked.
+std::string connect_error(const std::string& block, const std::string& password) {
+  Session s{Settings{password, kPdv}};
+  try {
+    s.connect(parse_connection_block(block));
+  } catch (const DbError& e) {
+    EXPECT_FALSE(s.connected());
+    return e.what();
+  }
+  EXPECT_EQ(s.sqlite().enabled_role, "QUIBA_USER");
+  return "";
+}
+
+constexpr const char* kRefused = "ORA-01979: missing or invalid password for role 'QUIBA_USER'";
+
+TEST_F(SessionTest, a_new_database_stores_an_argon2id_verifier) {
+  const auto [salt, verifier] = role_row(db_path);
+  EXPECT_EQ(salt, "");
+  EXPECT_EQ(verifier.rfind("$argon2id$", 0), 0u) << verifier;
+  const std::string b = block("DEFAULT COMPANY=1");
+  EXPECT_EQ(connect_error(b, kRole), "");
+  for (const char* wrong : {"wrong-password", "", "test-role-password "})
+    EXPECT_NE(connect_error(b, wrong).find(kRefused), std::string::npos) << wrong;
+  EXPECT_EQ(role_row(db_path).second, verifier);  // logins leave it as it is
+}
+
+TEST_F(SessionTest, an_old_verifier_is_rewritten_as_argon2id_at_its_first_successful_check) {
+  {
+    SqliteDatabase d(db_path, /*create=*/false);
+    execute(d, "UPDATE main.ROLES SET SALT = :s, VERIFIER = :v",
+            {{"s", Value(std::string(kOldSalt))}, {"v", Value(std::string(kOldVerifier))}});
+  }
+  const std::string b = block("DEFAULT COMPANY=1");
+  // a refused login changes nothing
+  EXPECT_NE(connect_error(b, "wrong-password").find(kRefused), std::string::npos);
+  EXPECT_EQ(role_row(db_path), std::make_pair(std::string(kOldSalt), std::string(kOldVerifier)));
+
+  EXPECT_EQ(connect_error(b, kRole), "");
+  const auto [salt, verifier] = role_row(db_path);
+  EXPECT_EQ(salt, "");
+  EXPECT_EQ(verifier.rfind("$argon2id$v=19$m=65536,t=2,p=1$", 0), 0u) << verifier;
+
+  // from then on the new verifier decides, and is not rewritten again
+  EXPECT_EQ(connect_error(b, kRole), "");
+  EXPECT_NE(connect_error(b, "wrong-password").find(kRefused), std::string::npos);
+  EXPECT_EQ(role_row(db_path).second, verifier);
+}
+
+TEST_F(SessionTest, an_old_verifier_that_cannot_be_rewritten_still_lets_the_role_in) {
+  {
+    SqliteDatabase d(db_path, /*create=*/false);
+    execute(d, "UPDATE main.ROLES SET SALT = :s, VERIFIER = :v",
+            {{"s", Value(std::string(kOldSalt))}, {"v", Value(std::string(kOldVerifier))}});
+  }
+  const std::string b = block("DEFAULT COMPANY=1");
+  {
+    // another program holds the write lock past the busy wait
+    SqliteDatabase writer(db_path, /*create=*/false);
+    writer.begin();
+    EXPECT_EQ(connect_error(b, kRole), "");
+    EXPECT_EQ(role_row(db_path).second, kOldVerifier);
+    writer.rollback();
+  }
+  EXPECT_EQ(connect_error(b, kRole), "");
+  EXPECT_EQ(role_row(db_path).second.rfind("$argon2id$", 0), 0u);
 }
 
 TEST_F(SessionTest, a_missing_database_fails_the_connect) {

@@ -12,7 +12,9 @@ CREATE TABLE main.SEQUENCES (
   INCREMENT_BY INTEGER NOT NULL DEFAULT 1
 );
 
--- Database roles and the salted verifier of their passwords.
+-- Database roles and the verifier of their passwords: an Argon2id string with its own salt (SALT
+-- empty), or in databases made by earlier versions a hex salt and the hex SHA-256 of salt and
+-- password, rewritten as Argon2id at the first login it lets in.
 CREATE TABLE main.ROLES (
   ROLE_NAME TEXT PRIMARY KEY,
   SALT TEXT NOT NULL,
