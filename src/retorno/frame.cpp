@@ -92,7 +92,7 @@ Value SliceValue(std::string_view line, const Slice& s) {
     case Conversion::text:
       return Value(std::move(t));
     case Conversion::number:
-      return Value(ReturnNumber(t));
+      return value_of(ReturnExactNumber(t));
     case Conversion::amount:
       return Value(ReturnAmount(t));
     case Conversion::date6: {

@@ -58,7 +58,7 @@ std::optional<DateTime> ReturnDate(std::string_view text, int current_year);
 std::optional<DateTime> ReturnDate8(std::string_view text);
 std::optional<DateTime> ReturnIsoDate(std::string_view text);
 
-// A slice of a line converted by its table entry.
+// A slice of a line converted by its table entry (a number exactly, whatever its length).
 Value SliceValue(std::string_view line, const Slice& s);
 Decimal SliceNumber(std::string_view line, const Slice& s);
 std::int64_t SliceInteger(std::string_view line, const Slice& s);
