@@ -98,6 +98,40 @@ std::optional<Decimal> Decimal::parse_general(std::string_view text, char separa
   return Decimal(neg ? -units : units, scale);
 }
 
+std::optional<ExactNumber> ExactNumber::parse(std::string_view text, char separator) {
+  std::string_view t = trim(text);
+  bool negative = false;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  std::string_view whole = t, fraction;
+  if (const auto sep = t.find(separator); sep != std::string_view::npos) {
+    whole = t.substr(0, sep);
+    fraction = t.substr(sep + 1);
+  }
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  for (std::string_view part : {whole, fraction})
+    for (char c : part)
+      if (c < '0' || c > '9') return std::nullopt;
+  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);
+  std::string out;
+  if (negative && !(whole.empty() && fraction.empty())) out += '-';
+  out += whole.empty() ? std::string_view("0") : whole;
+  if (!fraction.empty()) {
+    out += '.';
+    out += fraction;
+  }
+  return ExactNumber(std::move(out));
+}
+
+std::string_view ExactNumber::whole_digits() const {
+  std::string_view t = text_;
+  if (is_negative()) t.remove_prefix(1);
+  return t.substr(0, t.find('.'));
+}
+
 Decimal Decimal::round_half_even_to(int places) const { return round_to(*this, places, Half::even); }
 Decimal Decimal::round_half_up(int places) const { return round_to(*this, places, Half::up); }
 

@@ -94,4 +94,29 @@ class Decimal {
   int scale_ = 0;
 };
 
+// An exact decimal number of any length, for the numbers a file may carry beyond what a Decimal
+// holds (a company code of twenty digits). Kept as its shortest text: no leading zeros, no
+// trailing decimal zeros, "0" for zero.
+class ExactNumber {
+ public:
+  explicit ExactNumber(Decimal d) : text_(d.to_string()) {}
+
+  // Reads what Decimal::parse reads, with any number of digits: "-0012.50" is -12.5.
+  static std::optional<ExactNumber> parse(std::string_view text, char separator = '.');
+
+  const std::string& text() const { return text_; }
+  // The same value as a Decimal; nullopt when it does not fit one.
+  std::optional<Decimal> decimal() const { return Decimal::parse(text_); }
+  bool is_negative() const { return text_.front() == '-'; }
+  bool is_whole() const { return text_.find('.') == std::string::npos; }
+  // The digits of the whole part, without sign ("12" for -12.5).
+  std::string_view whole_digits() const;
+
+  friend bool operator==(const ExactNumber&, const ExactNumber&) = default;
+
+ private:
+  explicit ExactNumber(std::string text) : text_(std::move(text)) {}
+  std::string text_;
+};
+
 }  // namespace cobranca

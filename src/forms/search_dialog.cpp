@@ -62,7 +62,8 @@ struct ExactLike {
 };
 
 bool isNumber(const Value& v) {
-  return std::holds_alternative<std::int64_t>(v) || std::holds_alternative<Decimal>(v);
+  return std::holds_alternative<std::int64_t>(v) || std::holds_alternative<Decimal>(v) ||
+         std::holds_alternative<ExactNumber>(v);
 }
 
 }  // namespace

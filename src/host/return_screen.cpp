@@ -86,7 +86,7 @@ void SqlDataset::close() {
 
 namespace {
 
-enum Tag : char { kNull = 0, kText = 1, kInteger = 2, kDecimal = 3, kDate = 4 };
+enum Tag : char { kNull = 0, kText = 1, kInteger = 2, kDecimal = 3, kDate = 4, kExactNumber = 5 };
 
 template <class T>
 void put_raw(std::string& out, T v) {
@@ -115,6 +115,10 @@ void ReturnRows::pack(const std::vector<Value>& row) {
       packed.push_back(kText);
       put_raw(packed, static_cast<std::uint32_t>(s->size()));
       packed.append(*s);
+    } else if (const auto* x = std::get_if<ExactNumber>(&v)) {
+      packed.push_back(kExactNumber);
+      put_raw(packed, static_cast<std::uint32_t>(x->text().size()));
+      packed.append(x->text());
     } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
       packed.push_back(kInteger);
       put_raw(packed, *n);
@@ -154,6 +158,12 @@ std::vector<Value> ReturnRows::row(std::size_t i) const {
       case kText: {
         const auto n = get_raw<std::uint32_t>(p);
         v = std::string(p, n);
+        p += n;
+        break;
+      }
+      case kExactNumber: {
+        const auto n = get_raw<std::uint32_t>(p);
+        v = *ExactNumber::parse(std::string_view(p, n));
         p += n;
         break;
       }
@@ -360,6 +370,7 @@ void append_json_value(std::string& out, const Value& v) {
   if (const auto* s = std::get_if<std::string>(&v)) append_json_string(out, *s);
   else if (const auto* i = std::get_if<std::int64_t>(&v)) out += std::to_string(*i);
   else if (const auto* d = std::get_if<Decimal>(&v)) out += d->to_fixed_string();
+  else if (const auto* n = std::get_if<ExactNumber>(&v)) out += n->text();
   else if (const auto* t = std::get_if<DateTime>(&v)) append_json_string(out, t->iso_date());
   else out += "null";
 }

@@ -11,6 +11,7 @@ std::string value_text(const Value& v) {
     std::string operator()(const std::string& s) const { return s; }
     std::string operator()(std::int64_t i) const { return std::to_string(i); }
     std::string operator()(Decimal d) const { return d.to_string(); }
+    std::string operator()(const ExactNumber& n) const { return n.text(); }
     std::string operator()(const DateTime& d) const {
       if (d.hour == 0 && d.minute == 0 && d.second == 0) return d.format("dd/mm/yyyy");
       return d.format("dd/mm/yyyy hh:nn:ss");
@@ -55,6 +56,10 @@ Decimal Dataset::text_number(Field f) const {
 Decimal number_of_value(const Value& v) {
   if (const auto* d = std::get_if<Decimal>(&v)) return *d;
   if (const auto* i = std::get_if<std::int64_t>(&v)) return Decimal(*i);
+  if (const auto* n = std::get_if<ExactNumber>(&v)) {
+    if (const auto d = n->decimal()) return *d;
+    throw DataError("the number " + n->text() + " is too long for a decimal");
+  }
   if (cobranca::is_null(v)) return Decimal();
   const std::string s = value_text(v);
   if (trim(s).empty()) return Decimal();

@@ -20,7 +20,8 @@ struct Field {
   explicit operator bool() const { return index >= 0; }
 };
 
-// Number held by a value: decimals and integers as they are, texts parsed, null as 0.
+// Number held by a value: decimals and integers as they are, texts parsed, null as 0; an exact
+// number too long for a Decimal raises DataError.
 Decimal number_of_value(const Value& v);
 
 // The current row's cells as a dataset that keeps a row's texts one after the other holds them:

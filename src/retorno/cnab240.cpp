@@ -128,12 +128,15 @@ class Cnab240Import {
     r_.set_date(Col::DATA_MOVIMENTO, movement);
     r_.set_number(Col::VALOR_DESPESA, SliceNumber(line, pos::kExpense));
     r_.set_number(Col::VALOR_PAGO, SliceNumber(line, pos::kPaid));
-    // A pledged account is credited on the movement date, else on the batch's date.
+    // A pledged account is credited on the movement date, else on the batch's date unless that
+    // is zeros, which leaves the line's own date.
     r_.clear(Col::DATA_CREDITO);
-    if (current_.pledged == 1)
-      r_.set_date(Col::DATA_CREDITO, movement ? movement : ReturnDate8(batch_date_));
-    else
-      r_.set_date(Col::DATA_CREDITO, ReturnDate8(SliceText(line, pos::kCreditDate)));
+    std::optional<DateTime> credit = ReturnDate8(SliceText(line, pos::kCreditDate));
+    if (current_.pledged == 1) {
+      if (movement) credit = movement;
+      else if (batch_date_ != "00000000") credit = ReturnDate8(batch_date_);
+    }
+    r_.set_date(Col::DATA_CREDITO, credit);
     r_.set_text(Col::MOTIVO_REJEICAO, "");
     r_.set_integer(Col::LINHA, counter_);
     const std::int64_t occurrence = occurrence_code();

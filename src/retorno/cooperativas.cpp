@@ -293,12 +293,15 @@ void sicoob_fill(ReturnImport& r, std::string_view line) {
   r.set_date(Col::DATA_MOVIMENTO, movement);
   r.set_number(Col::VALOR_DESPESA, SliceNumber(line, kExpense));
   r.set_number(Col::VALOR_PAGO, SliceNumber(line, kPaid));
-  // A pledged account is credited on the movement date, else on the file's date.
+  // A pledged account is credited on the movement date, else on the file's date unless that is
+  // zeros, which leaves the line's own date.
   r.clear(Col::DATA_CREDITO);
-  if (pledged == 1)
-    r.set_date(Col::DATA_CREDITO, movement ? movement : ReturnDate(r.header_credit_date));
-  else
-    r.set_date(Col::DATA_CREDITO, ReturnDate(SliceText(line, kCreditDate)));
+  std::optional<DateTime> credit = ReturnDate(SliceText(line, kCreditDate));
+  if (pledged == 1) {
+    if (movement) credit = movement;
+    else if (r.header_credit_date != "000000") credit = ReturnDate(r.header_credit_date);
+  }
+  r.set_date(Col::DATA_CREDITO, credit);
   r.set_text(Col::MOTIVO_REJEICAO, "");
   r.set_number(Col::LINHA, SliceNumber(line, kLine));
   r.CompleteReturnRow(title, registered, account);

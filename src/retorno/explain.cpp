@@ -46,7 +46,7 @@ std::string utf16_to_utf8(std::string_view b, bool little) {
 std::string field_value(std::string_view line, const Slice& s) {
   switch (s.conversion) {
     case Conversion::text: return SliceText(line, s);
-    case Conversion::number: return ReturnNumber(trim(cp1252_to_utf8(RawSlice(line, s.from, s.to)))).to_string();
+    case Conversion::number: return ReturnExactNumber(cp1252_to_utf8(RawSlice(line, s.from, s.to))).text();
     case Conversion::amount: return ReturnAmount(trim(cp1252_to_utf8(RawSlice(line, s.from, s.to)))).to_string();
     case Conversion::date6: {
       const auto d = ReturnDate(trim(cp1252_to_utf8(RawSlice(line, s.from, s.to))));

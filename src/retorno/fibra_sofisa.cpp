@@ -314,7 +314,7 @@ constexpr MotiveRow kSofisaMotives[] = {
     {3, "56", "Nosso número no correspondente não foi informado"},
     {3, "57", "Remessa contendo duas instruções incompatíveis - não protestar e dias de protesto ou prazo para protesto inválido."},
     {3, "58", "Entradas Rejeitadas - Reprovado no Represamento para Análise"},
-    {3, "60", "CNPJ/CPF do sacado inválido - título recusado"},
+    {3, "60", "CGC/CPF do sacado inválido - título recusado"},
     {3, "87", "Excede Prazo máximo entre emissão e vencimento"},
     {3, "AG", "Movimento não permitido - Título à vista ou contra apresentação"},
     {3, "AK", "Título pertence a outro cliente"},
@@ -355,6 +355,7 @@ inline constexpr Slice kCreditDateBase{"DATA_CREDITO", 296, 301, Conversion::dat
 inline constexpr Slice kMotivesBase{"motive codes", 302, 321, Conversion::text};
 // Fibra v3 and v4, Sofisa.
 inline constexpr Slice kCompany{"IDENTIFICACAO_EMPRESA", 18, 37, Conversion::text};
+inline constexpr Slice kCompanySofisa{"IDENTIFICACAO_EMPRESA", 18, 37, Conversion::number};
 inline constexpr Slice kNossoNumeroV3{"NOSSO_NUMERO", 63, 70, Conversion::text};
 inline constexpr Slice kNossoNumeroV4{"NOSSO_NUMERO", 63, 73, Conversion::text};
 inline constexpr Slice kCorrespondent{"NOSSO_NUMERO_CORRESPONDENTE", 63, 70, Conversion::text};
@@ -365,7 +366,7 @@ inline constexpr Slice kCreditDate{"DATA_CREDITO", 386, 391, Conversion::date6};
 
 struct Detail {
   std::int64_t bank;
-  Slice company;
+  Slice company;                      // IDENTIFICACAO_EMPRESA, written as its conversion says
   Slice nosso_numero;                 // NOSSO_NUMERO, the number of the title search
   std::optional<Slice> correspondent;  // NOSSO_NUMERO_CORRESPONDENTE (Sofisa)
   bool portfolio;                     // CARTEIRA_BANCO from 108, also the portfolio of the search
@@ -378,9 +379,13 @@ struct Detail {
 
 void fill(const Detail& d, ReturnImport& r, std::string_view line) {
   if (d.clears_company_code) r.set_text(Col::CODIGO_EMPRESA_BANCO, std::string());
-  // The identification is kept as text: twenty digits do not fit a number without loss.
+  // The account search takes the identification as text; Sofisa writes it as a number, every
+  // digit of twenty kept.
   const std::string company = SliceText(line, d.company);
-  r.set_text(Col::IDENTIFICACAO_EMPRESA, company);
+  if (d.company.conversion == Conversion::number)
+    r.set_number(Col::IDENTIFICACAO_EMPRESA, ReturnExactNumber(company));
+  else
+    r.set_text(Col::IDENTIFICACAO_EMPRESA, company);
   r.set_text(Col::SEU_NUMERO, SliceText(line, kSeuNumero));
   const std::int64_t candidate = SliceInteger(line, kTitleCandidate);
   if (d.correspondent) r.set_text(Col::NOSSO_NUMERO_CORRESPONDENTE, SliceText(line, *d.correspondent));
@@ -422,7 +427,7 @@ const Detail kFibraV4Detail = [] {
   d.nosso_numero = kNossoNumeroV4;
   return d;
 }();
-const Detail kSofisaDetail{kSofisa, kCompany, kNossoNumeroSofisa, kCorrespondent, true, true, false,
+const Detail kSofisaDetail{kSofisa, kCompanySofisa, kNossoNumeroSofisa, kCorrespondent, true, true, false,
                            kCreditDate, kMotives, &sofisa::MotiveText};
 const Detail kSofisaV2Detail = [] {
   Detail d = kSofisaDetail;

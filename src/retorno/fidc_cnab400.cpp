@@ -200,7 +200,9 @@ void fill(ReturnImport& r, std::string_view line) {
   const std::string company = SliceText(line, kCompanyIdentification);
   r.set_text(Col::IDENTIFICACAO_EMPRESA, company);
   r.set_text(Col::SEU_NUMERO, SliceText(line, kSeuNumero));
-  // The 24-digit key and the 20-digit number read as 0 when they do not fit a number.
+  // The 24-digit title key reads as 0 when it does not fit a number (no title has such a key);
+  // the 20-digit account number keeps every digit, so that it matches only an account of that
+  // number.
   const std::string nosso_numero = SliceText(line, kNossoNumero);
   r.set_text(Col::NOSSO_NUMERO, nosso_numero);
   const std::int64_t title =
@@ -208,8 +210,10 @@ void fill(ReturnImport& r, std::string_view line) {
   r.set_integer(Col::SEQUENCIAL_TITULO_RECEBER, title);
   int pledged = 0;
   std::int64_t registered = 0, account = 0;
-  resolve(r, company, 0, title, SliceInteger(line, kAccountNumber), kAccountBank, pledged, registered,
-          account);
+  r.ResolveAccount(company, account, 0, pledged, registered, title,
+                   ReturnExactNumber(SliceText(line, kAccountNumber)), kAccountBank);
+  r.set_integer(Col::SEQUENCIAL_CONTA_CORRENTE, account);
+  r.set_integer(Col::SEQUENCIAL_CONTA_ORIGINAL, registered);
   movement_date(r, line);
   r.set_number(Col::VALOR_DESPESA, SliceNumber(line, kExpense));
   r.set_number(Col::VALOR_PAGO, SliceNumber(line, kPaid));

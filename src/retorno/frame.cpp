@@ -23,6 +23,10 @@ std::string SliceText(std::string_view line, int from, int to) {
 
 Decimal ReturnNumber(std::string_view text) { return Decimal::parse(trim(text)).value_or(Decimal()); }
 
+ExactNumber ReturnExactNumber(std::string_view text) {
+  return ExactNumber::parse(text).value_or(ExactNumber(Decimal()));
+}
+
 Decimal ReturnAmount(std::string_view text) {
   const Decimal n = ReturnNumber(text);
   return Decimal(n.units(), n.scale() + 2);
@@ -88,7 +92,7 @@ Value SliceValue(std::string_view line, const Slice& s) {
     case Conversion::text:
       return Value(std::move(t));
     case Conversion::number:
-      return Value(ReturnNumber(t));
+      return value_of(ReturnExactNumber(t));
     case Conversion::amount:
       return Value(ReturnAmount(t));
     case Conversion::date6: {
@@ -440,14 +444,35 @@ void ReturnImport::ResolveAccount(std::string_view company_identification, std::
                                   std::int64_t portfolio, int& pledged,
                                   std::int64_t& registered_account, std::int64_t title,
                                   std::int64_t account_number, std::int64_t bank_code) {
+  resolve_account(company_identification, account, portfolio, pledged, registered_account, title,
+                  account_number >= 0 ? std::optional<std::string>(std::to_string(account_number))
+                                      : std::nullopt,
+                  bank_code);
+}
+
+void ReturnImport::ResolveAccount(std::string_view company_identification, std::int64_t& account,
+                                  std::int64_t portfolio, int& pledged,
+                                  std::int64_t& registered_account, std::int64_t title,
+                                  const ExactNumber& account_number, std::int64_t bank_code) {
+  // The whole part, as an integer read of the number truncates it.
+  const std::string_view whole = account_number.whole_digits();
+  resolve_account(company_identification, account, portfolio, pledged, registered_account, title,
+                  account_number.is_negative() && whole != "0" ? std::nullopt
+                                                               : std::optional<std::string>(whole),
+                  bank_code);
+}
+
+void ReturnImport::resolve_account(std::string_view company_identification, std::int64_t& account,
+                                   std::int64_t portfolio, int& pledged,
+                                   std::int64_t& registered_account, std::int64_t title,
+                                   const std::optional<std::string>& number_key,
+                                   std::int64_t bank_code) {
   registered_account = 0;
   auto take = [&](const Account& a) {
     account = a.credit != 0 ? a.credit : a.key;
     registered_account = a.key;
     pledged = a.pledged;
   };
-  const std::optional<std::string> number_key =
-      account_number >= 0 ? std::optional<std::string>(std::to_string(account_number)) : std::nullopt;
 
   // 1. The account the line names.
   const std::optional<Account> named =

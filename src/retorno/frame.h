@@ -45,6 +45,8 @@ std::string SliceText(std::string_view line, int from, int to);
 inline std::string SliceText(std::string_view line, const Slice& s) { return SliceText(line, s.from, s.to); }
 // A trimmed text as a number, 0 when it is not one.
 Decimal ReturnNumber(std::string_view text);
+// A trimmed text as an exact number whatever its count of digits, 0 when it is not one.
+ExactNumber ReturnExactNumber(std::string_view text);
 // A trimmed text as a number divided by 100.
 Decimal ReturnAmount(std::string_view text);
 // "DDMMYY" read as "DD/MM/YY" with two-digit years in the 50-year window around the current
@@ -56,7 +58,7 @@ std::optional<DateTime> ReturnDate(std::string_view text, int current_year);
 std::optional<DateTime> ReturnDate8(std::string_view text);
 std::optional<DateTime> ReturnIsoDate(std::string_view text);
 
-// A slice of a line converted by its table entry.
+// A slice of a line converted by its table entry (a number exactly, whatever its length).
 Value SliceValue(std::string_view line, const Slice& s);
 Decimal SliceNumber(std::string_view line, const Slice& s);
 std::int64_t SliceInteger(std::string_view line, const Slice& s);
@@ -113,6 +115,7 @@ class ReturnImport {
   Field col(Col c);
   void set_text(Col c, std::string v) { rows_.set_text(col(c), std::move(v)); }
   void set_number(Col c, Decimal v) { rows_.set_number(col(c), v); }
+  void set_number(Col c, const ExactNumber& v) { rows_.set_value(col(c), value_of(v)); }
   void set_integer(Col c, std::int64_t v) { rows_.set_integer(col(c), v); }
   void set_date(Col c, std::optional<DateTime> v) { rows_.set_datetime(col(c), v); }
   void clear(Col c) { rows_.clear(col(c)); }
@@ -130,6 +133,11 @@ class ReturnImport {
   void ResolveAccount(std::string_view company_identification, std::int64_t& account,
                       std::int64_t portfolio, int& pledged, std::int64_t& registered_account,
                       std::int64_t title, std::int64_t account_number, std::int64_t bank_code);
+  // The same with an account number of any length, compared by its exact value (the whole part
+  // of a fraction, as the integer read truncates it).
+  void ResolveAccount(std::string_view company_identification, std::int64_t& account,
+                      std::int64_t portfolio, int& pledged, std::int64_t& registered_account,
+                      std::int64_t title, const ExactNumber& account_number, std::int64_t bank_code);
   bool CompleteReturnRow(std::int64_t title, std::int64_t registered_account, std::int64_t account);
   std::int64_t ReturnOccurrenceCode(std::int64_t occurrence, std::int64_t bank_code);
   std::int64_t OccurrenceSettlesTitle(std::int64_t occurrence, std::int64_t bank_code);
@@ -152,6 +160,12 @@ class ReturnImport {
   };
   std::optional<Account> find_account(int step, std::string_view sql, std::int64_t bank,
                                       const Value& key);
+  // number_key: the account number's value as the account search keys write it; nullopt when
+  // the number matches no account.
+  void resolve_account(std::string_view company_identification, std::int64_t& account,
+                       std::int64_t portfolio, int& pledged, std::int64_t& registered_account,
+                       std::int64_t title, const std::optional<std::string>& number_key,
+                       std::int64_t bank_code);
   std::int64_t first_title(std::string_view sql, std::initializer_list<std::pair<std::string_view, Value>> params);
   std::optional<std::int64_t> header_bank();
 

@@ -65,8 +65,8 @@ struct Member {
   Slice account_number{"account number", 0, 0, Conversion::number};
   std::optional<Slice> header_account_number;  // of the "0" header, read in a first pass
 
-  enum class CompanyCode { untouched, empty, text } company_code = CompanyCode::untouched;
-  Slice company_code_slice{"CODIGO_EMPRESA_BANCO", 0, 0, Conversion::text};
+  enum class CompanyCode { untouched, empty, number } company_code = CompanyCode::untouched;
+  Slice company_code_slice{"CODIGO_EMPRESA_BANCO", 0, 0, Conversion::number};
   std::optional<Slice> company_identification;  // IDENTIFICACAO_EMPRESA
 
   bool charge_types = false;        // TIPO_COBRANCA1, TIPO_COBRANCA2 from 81 and 82
@@ -108,8 +108,8 @@ std::string limit_chars(std::string text, std::size_t chars) {
 
 void fill_detail(const Member& m, ReturnImport& r, std::string_view line) {
   if (m.company_code == Member::CompanyCode::empty) r.set_text(Col::CODIGO_EMPRESA_BANCO, "");
-  if (m.company_code == Member::CompanyCode::text)
-    r.set_text(Col::CODIGO_EMPRESA_BANCO, SliceText(line, m.company_code_slice));
+  if (m.company_code == Member::CompanyCode::number)
+    r.set_number(Col::CODIGO_EMPRESA_BANCO, ReturnExactNumber(SliceText(line, m.company_code_slice)));
   if (m.company_identification)
     r.set_text(Col::IDENTIFICACAO_EMPRESA, SliceText(line, *m.company_identification));
 
@@ -164,8 +164,11 @@ void fill_detail(const Member& m, ReturnImport& r, std::string_view line) {
   std::optional<DateTime> credit = ReturnDate(SliceText(line, m.credit));
   if (pledged == 1) {
     if (m.pledged == Member::Pledged::movement) credit = movement;
-    if (m.pledged == Member::Pledged::movement_else_file_date)
-      credit = movement ? movement : ReturnDate(r.header_credit_date);
+    // A file date of zeros leaves the line's own date.
+    if (m.pledged == Member::Pledged::movement_else_file_date) {
+      if (movement) credit = movement;
+      else if (r.header_credit_date != "000000") credit = ReturnDate(r.header_credit_date);
+    }
   }
   r.set_date(Col::DATA_CREDITO, credit);
 
@@ -378,9 +381,9 @@ const Member& citibank() {
   static const Member m = [] {
     Member c{745, "CitiBank", "Layout \"CNAB240\" não disponível para o CitiBank."};
     c.more_detail_types = "78";
-    // The company's 20-digit identification is kept as text: as a number it would lose digits.
-    c.company_code = CC::text;
-    c.company_code_slice = {"CODIGO_EMPRESA_BANCO", 18, 37, Conversion::text};
+    // The company's identification at the bank, twenty digits kept exactly.
+    c.company_code = CC::number;
+    c.company_code_slice = {"CODIGO_EMPRESA_BANCO", 18, 37, Conversion::number};
     c.seu_numero = {"SEU_NUMERO", 38, 62, Conversion::text};
     c.default_title = {"title key", 48, 62, Conversion::number};
     c.title_direct = true;
@@ -429,7 +432,7 @@ ReturnDescription description(std::string_view suffix, const Member& m, std::str
     if (*s && (s != &m.company || m.company->from != m.seu_numero.from || m.company->to != m.seu_numero.to))
       detail.push_back(**s);
   if (m.account_number_from == AN::slice && m.account_number.from > 0) detail.push_back(m.account_number);
-  if (m.company_code == CC::text) detail.push_back(m.company_code_slice);
+  if (m.company_code == CC::number) detail.push_back(m.company_code_slice);
   if (m.charge_types) detail.insert(detail.end(), {kChargeType1, kChargeType2});
   if (m.motives == MO::pairs || m.motives == MO::caixa) detail.push_back(m.motive_field);
   ReturnDescription d = cnab400_return(suffix, std::move(header), std::string(1, m.detail_type) + std::string(m.more_detail_types),

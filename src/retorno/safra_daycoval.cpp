@@ -225,9 +225,10 @@ void safra_fill(ReturnImport& r, std::string_view line, bool operation_date) {
 
 void daycoval_fill(ReturnImport& r, std::string_view line, bool v102018) {
   using namespace daycoval_pos;
-  // The company code at the bank has twenty digits: kept as text, a number would lose digits.
+  // The company code at the bank, twenty digits kept exactly; a text that is no number leaves
+  // the column as it is.
   const std::string identification = SliceText(line, kCompanyIdentification);
-  r.set_text(Col::CODIGO_EMPRESA_BANCO, identification);
+  if (const auto code = ExactNumber::parse(identification)) r.set_number(Col::CODIGO_EMPRESA_BANCO, *code);
   r.set_text(Col::SEU_NUMERO, SliceText(line, kSeuNumero));
   std::string nosso_numero;
   if (v102018) {

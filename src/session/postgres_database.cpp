@@ -66,6 +66,7 @@ std::optional<std::string> param_text(const Value& v) {
     return d->to_string();
   }
   if (const auto* t = std::get_if<DateTime>(&v)) return t->iso_datetime();
+  if (const auto* n = std::get_if<ExactNumber>(&v)) return n->text();
   return std::nullopt;
 }
 

@@ -68,6 +68,9 @@ void bind_value(sqlite3* db, sqlite3_stmt* st, int idx, const Value& v) {
   } else if (const auto* t = std::get_if<DateTime>(&v)) {
     const std::string iso = t->iso_datetime();
     rc = sqlite3_bind_text(st, idx, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+  } else if (const auto* n = std::get_if<ExactNumber>(&v)) {
+    // Beyond 64 bits: the digits as text, which a text column keeps exactly.
+    rc = sqlite3_bind_text(st, idx, n->text().data(), static_cast<int>(n->text().size()), SQLITE_TRANSIENT);
   }
   check(db, rc);
 }
@@ -108,6 +111,8 @@ void result_value(sqlite3_context* ctx, const Value& v) {
   } else if (const auto* t = std::get_if<DateTime>(&v)) {
     const std::string iso = t->iso_datetime();
     sqlite3_result_text(ctx, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+  } else if (const auto* n = std::get_if<ExactNumber>(&v)) {
+    sqlite3_result_text(ctx, n->text().data(), static_cast<int>(n->text().size()), SQLITE_TRANSIENT);
   }
 }
 

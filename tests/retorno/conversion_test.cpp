@@ -1,6 +1,8 @@
 // Field conversions of the import frame and the Bradesco motive texts.
 #include <gtest/gtest.h>
 
+#include "common/errors.h"
+#include "library/dataset.h"
 #include "retorno/bradesco.h"
 #include "retorno/frame.h"
 
@@ -32,6 +34,36 @@ TEST(ReturnConversions, NumbersAndAmounts) {
   EXPECT_EQ(ReturnAmount("12A45"), Decimal());
   EXPECT_EQ(ReturnNumber(" 000042 "), Decimal(42));
   EXPECT_EQ(ReturnNumber("P"), Decimal());
+}
+
+TEST(ReturnConversions, ExactNumbersOfAnyLength) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"00000000874021819774", "874021819774"},
+      {"43880173143270479678", "43880173143270479678"},  // beyond 64 bits, every digit
+      {" 99999999999999999999 ", "99999999999999999999"},
+      {"-0012.500", "-12.5"},
+      {"+7.", "7"},
+      {".50", "0.5"},
+      {"-0.00", "0"},
+      {"123456789012345678901234.000000000000000000001", "123456789012345678901234.000000000000000000001"},
+      {"", "0"},  // not numbers: 0
+      {"CITI-76185", "0"},
+      {"72.599.643.114", "0"},
+      {"1 2", "0"},
+      {"-", "0"},
+      {".", "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReturnExactNumber(c.text).text(), c.expected) << "'" << c.text << "'";
+  // A number that fits is the Decimal of the same value; one that does not stays exact.
+  EXPECT_EQ(value_of(ReturnExactNumber("0000000012345")), Value(Decimal(12345)));
+  EXPECT_EQ(value_of(ReturnExactNumber("9223372036854775807")), Value(Decimal(9223372036854775807)));
+  const Value beyond = value_of(ReturnExactNumber("9223372036854775808"));
+  ASSERT_TRUE(std::holds_alternative<ExactNumber>(beyond));
+  EXPECT_EQ(value_text(beyond), "9223372036854775808");
+  EXPECT_THROW(number_of_value(beyond), DataError);
 }
 
 TEST(ReturnConversions, SlicesAreTrimmedAndStopAtTheLineEnd) {

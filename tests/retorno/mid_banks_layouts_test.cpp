@@ -51,6 +51,15 @@ TEST(MidBankMotives, TablesAndJoiningRules) {
        "Título enviado fora da faixa de Nosso Número, estipulada para o cliente."},
       {"sofisa 15 08", [] { return sofisa::MotiveText(15, "08"); }, "Solicitação de baixa para título em float"},
       {"sofisa 3 AE", [] { return sofisa::MotiveText(3, "AE"); }, ""},
+      // Motive 60 of occurrence 3 is Sofisa's own text; Banestes, Rendimento and Industrial
+      // (which reads the Banestes table) keep theirs.
+      {"sofisa 3 03 60", [] { return sofisa::MotiveText(3, "0360"); },
+       "CEP inválido - Não temos cobrador - Cobrador não Localizado, CGC/CPF do sacado inválido - título "
+       "recusado"},
+      {"banestes 3 60", [] { return std::string(FindMotive(BanestesMotives(), 3, "60")); },
+       "CNPJ/CPF do sacado inválido - título recusado"},
+      {"rendimento 3 60", [] { return rendimento::MotiveText(3, "60"); },
+       "CNPJ/CPF do sacado inválido - título recusado"},
       // Rendimento and Banestes: a separator before every non-blank group.
       {"rendimento 3 03 EB", [] { return rendimento::MotiveText(3, "03EB"); },
        "CEP inválido - Não temos cobrador - Cobrador não Localizado, HSBC não aceita endereço de sacado com "
