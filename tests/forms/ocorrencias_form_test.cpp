@@ -289,9 +289,13 @@ TEST(OcorrenciasOnBothDatabases, report_and_search_read_alike) {
                                   "--db '" + report_connection(on_server ? server : embedded) + "' search '" + s.sql + "' " +
                                       s.options,
                                   results[on_server], err);
-      if (on_server) EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
+      if (on_server) {
+        EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
+      }
     }
-    if (s.found) EXPECT_EQ(results[0], s.found);
+    if (s.found) {
+      EXPECT_EQ(results[0], s.found);
+    }
     EXPECT_EQ(results[1], results[0]);
     EXPECT_EQ(status[1], status[0]);
   }

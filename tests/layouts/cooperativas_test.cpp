@@ -256,9 +256,10 @@ TEST_F(BoletoDatabase, AbatementPlaceholderIsFoundLetterForLetter) {
     const char* name;
     int template_bank;
     std::size_t from, width;  // the message characters of the type-2 record
+    std::size_t wrapped;      // the width of its wrapped lines (0: fixed slices of one text)
   };
-  const Layout layouts[] = {{"caixa", 738, 142, 240}, {"caixav2", 738, 142, 240},
-                            {"sicredi", 738, 21, 320}, {"sicrediv1", 748, 21, 320}};
+  const Layout layouts[] = {{"caixa", 738, 142, 240, 0}, {"caixav2", 738, 142, 240, 0},
+                            {"sicredi", 738, 21, 320, 0}, {"sicrediv1", 748, 21, 320, 80}};
   const auto blanks_made_one = [](const std::string& s) {
     std::string out;
     for (const char c : s)
@@ -289,7 +290,10 @@ TEST_F(BoletoDatabase, AbatementPlaceholderIsFoundLetterForLetter) {
       const auto lines = records(run(l.name, path).bytes);
       ASSERT_EQ(lines.size(), 4u);  // header, detail, message, trailer
       ASSERT_EQ(lines[2][0], '2');
-      EXPECT_EQ(blanks_made_one(lines[2].substr(l.from, l.width)), blanks_made_one(c.message));
+      std::string message = lines[2].substr(l.from, l.width);
+      if (l.wrapped)  // a blank where each line ends
+        for (std::size_t at = l.width - l.wrapped; at > 0; at -= l.wrapped) message.insert(at, " ");
+      EXPECT_EQ(blanks_made_one(message), blanks_made_one(c.message));
     }
   }
 }

@@ -181,63 +181,24 @@ TEST(CsvReader, SeparatorFromTheHeaderOrGiven) {
     char given;  // 0: told from the header
     std::string rows;
   };
+  const std::string joined = "error: FILE: line 1: the header row reads as one column, ";
+  const std::string split_at = "; give the file's separator with --delimiter";
   const SeparatorCase cases[] = {
       {"spreadsheet: byte order mark, semicolons, CR LF, a quoted name",
-       "ï»¿"NOME";VALOR
-Ana;1,50
-"B;C";2
-", 0, "Ana|1,50
-B;C|2
-"},
-      {"byte order mark before a quoted name, commas", "ï»¿"NOME",VALOR
-Ana,1
-", 0, "Ana|1
-"},
-      {"more semicolons than commas", "A;B,C;D
-1;2;3
-", 0, "1|2|3
-"},
-      {"as many of each: commas", "A,B;C
-1,2
-", 0, "1|2
-"},
-      {"separators inside quoted names do not count", ""A;B;C",D
-1,2
-", 0, "1|2
-"},
-      {"blank lines before the header", "
-
-A;B
-1;2
-", 0, "1|2
-"},
-      {"one column", "NOME
-Ana
-", 0, "Ana
-"},
-      {"given: tab", "A	B
-1	2
-", '	', "1|2
-"},
-      {"given: comma in a semicolon file, cells kept whole", "A,B;C
-1;2,3
-", ',', "1;2|3
-"},
-      {"given: comma, the header one column",
-       "A;B;C
-1;2;3
-", ',',
-       "error: FILE: line 1: the header row reads as one column, \"A;B;C\", when split at \",\"; give the "
-       "file's separator with --delimiter"},
-      {"tabs read at commas", "A	B
-1	2
-", 0,
-       "error: FILE: line 1: the header row reads as one column, \"A B\", when split at \",\"; give the "
-       "file's separator with --delimiter"},
-      {"a long joined header is shortened", std::string(40, 'A') + "|" + std::string(40, 'B') + "
-", 0,
-       "error: FILE: line 1: the header row reads as one column, \"" + std::string(40, 'A') + "|" +
-           std::string(16, 'B') + "...\", when split at \",\"; give the file's separator with --delimiter"},
+       "\xEF\xBB\xBF\"NOME\";VALOR\r\nAna;1,50\r\n\"B;C\";2\r\n", 0, "Ana|1,50\nB;C|2\n"},
+      {"byte order mark before a quoted name, commas", "\xEF\xBB\xBF\"NOME\",VALOR\r\nAna,1\r\n", 0, "Ana|1\n"},
+      {"more semicolons than commas", "A;B,C;D\r\n1;2;3\r\n", 0, "1|2|3\n"},
+      {"as many of each: commas", "A,B;C\r\n1,2\r\n", 0, "1|2\n"},
+      {"separators inside quoted names do not count", "\"A;B;C\",D\r\n1,2\r\n", 0, "1|2\n"},
+      {"blank lines before the header", "\r\n\r\nA;B\r\n1;2\r\n", 0, "1|2\n"},
+      {"one column", "NOME\r\nAna\r\n", 0, "Ana\n"},
+      {"given: tab", "A\tB\r\n1\t2\r\n", '\t', "1|2\n"},
+      {"given: comma in a semicolon file, cells kept whole", "A,B;C\r\n1;2,3\r\n", ',', "1;2|3\n"},
+      {"given: comma, the header one column", "A;B;C\r\n1;2;3\r\n", ',',
+       joined + "\"A;B;C\", when split at \",\"" + split_at},
+      {"tabs read at commas", "A\tB\r\n1\t2\r\n", 0, joined + "\"A B\", when split at \",\"" + split_at},
+      {"a long joined header is shortened", std::string(40, 'A') + "|" + std::string(40, 'B') + "\r\n", 0,
+       joined + "\"" + std::string(40, 'A') + "|" + std::string(16, 'B') + "...\", when split at \",\"" + split_at},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -249,7 +210,9 @@ Ana
         options.separator = c.given;
         std::vector<std::string> columns;
         EXPECT_EQ(loaded(path, options, &columns), c.rows);
-        if (c.rows.rfind("error", 0) != 0) EXPECT_EQ(streamed(path, options, columns), c.rows);
+        if (c.rows.rfind("error", 0) != 0) {
+          EXPECT_EQ(streamed(path, options, columns), c.rows);
+        }
       }
     }
   }

@@ -405,15 +405,16 @@ FileReading read_remittance(std::string_view bytes, const RecordSet& set) {
       const auto& tier = set.tiers[t];
       if (best && best->score == 0) break;
       // A later tier replaces a reading of the right type only with a perfect fit; among the
-      // layout's own families, also with a fit perfect on the fields where the two records
-      // differ (a variant of the record read: the fields that tell the variants apart decide, and
-      // a bad field the variants share stays one problem).
+      // layout's own families, also with a record whose one problem the reading has too (a
+      // variant of the record read that fits every field where the two differ: the fields that
+      // tell the variants apart decide, and one bad field they share stays one problem).
       const bool typed = best && best->score < kTypeMismatch;
       for (const auto& c : tier) {
         if (width_known && static_cast<std::size_t>(candidate_width(c)) != raw.text.size()) continue;
         if (!width_known && c.size() > 1) continue;
         Reading r = read_as(raw.text, number, c);
-        if (typed && r.score > 0 && !(t == kFamilyTier && r.score < best->score && shared_problems(r, *best)))
+        if (typed && r.score > 0 &&
+            !(t == kFamilyTier && r.problems.size() == 1 && r.score < best->score && shared_problems(r, *best)))
           continue;
         if (!best || r.score < best->score) {
           best = std::move(r);
