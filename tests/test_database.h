@@ -50,6 +50,23 @@ inline std::string postgres_uri(const std::string& database) {
                       "of its postgres database)";                                     \
   } while (0)
 
+// A login of the test server that may enable the session's role, as a person's login on the ERP's
+// server does; created once per server (logins belong to the whole server, and test processes
+// running at once may ask for the same one).
+inline void ensure_server_login(const std::string& login) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      PostgresDatabase admin(postgres_admin_uri());
+      admin.exec_script("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + login +
+                        "') THEN CREATE ROLE " + login + " LOGIN; END IF; END $$; GRANT quiba_user TO " + login);
+      return;
+    } catch (const std::exception&) {
+      if (attempt == 4) throw;
+      ::usleep(200000);
+    }
+  }
+}
+
 class TestDatabase {
  public:
   // A new database: on the server a copy of erp_demo (demo) or an empty database with the ERP

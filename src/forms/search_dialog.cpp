@@ -299,7 +299,7 @@ void TF_PesquisaGlobal7::hideRowIdColumns() {
 Value TF_PesquisaGlobal7::Open(const QString& SQL, int ResultField_, int DefaultField, int DefaultOperator,
                                pgStyle Style, const QString& OrderField) {
   cdsMain->clear();
-  lines_ = {"SELECT * FROM (", SQL, ")", kFilterMarker, kOrderMarker};
+  lines_ = {"SELECT * FROM (", SQL, kSubqueryEnd, kFilterMarker, kOrderMarker};
   parameter_.reset();
   if (!OrderField.trimmed().isEmpty()) lines_.append("ORDER BY " + quotedIdentifier(OrderField.trimmed()));
   {

@@ -116,6 +116,9 @@ class TF_PesquisaGlobal7 : public QDialog {
   QAction* Cancela1 = nullptr;
   QAction* Localizar1 = nullptr;
 
+  // The closing line of the caller's statement made a subquery; the subquery has a name, which
+  // some servers require of a subquery in FROM.
+  static constexpr const char* kSubqueryEnd = ") PESQUISA";
   static constexpr const char* kFilterMarker = "/*FILTRO*/";
   static constexpr const char* kOrderMarker = "/*ORDEM*/";
 

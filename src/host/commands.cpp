@@ -125,7 +125,7 @@ void remove_partial_output(const std::string& path) {
 }
 
 struct RemessaOptions {
-  std::string layout, request, output, rows, db;
+  std::string layout, request, output, rows, db, delimiter;
   int layout_index = -1;
   bool rows_in_memory = false;
 };
@@ -135,6 +135,9 @@ int cmd_remessa(const RemessaOptions& o, const GlobalOptions& g) {
   if (!layout) throw InputError("unknown remittance layout " + o.layout + " (see 'cobranca layouts')");
   if (o.request.empty() && o.rows.empty())
     throw InputError("a request file or --rows is needed");
+  // The rows file's separator: the one given, or the one its header row shows.
+  const char separator = o.delimiter.empty() ? 0 : parse_csv_separator(o.delimiter);
+  if (separator && o.rows.empty()) throw InputError("--delimiter goes with --rows");
   RemittanceScreen screen;
   RowStream* stream = nullptr;
   if (!o.request.empty()) {
@@ -150,11 +153,16 @@ int cmd_remessa(const RemessaOptions& o, const GlobalOptions& g) {
   if (!o.rows.empty() && o.rows_in_memory) {
     auto& t = screen.datasets["qryRemessaCNAB400"];
     t = std::make_unique<TextTable>("qryRemessaCNAB400", declared_columns("qryRemessaCNAB400"));
-    load_rows_csv(o.rows, *t);
+    CsvReadOptions csv{1 << 20, true, 0};
+    csv.separator = separator;
+    load_rows_csv(o.rows, *t, csv);
   } else if (!o.rows.empty()) {
     // The rows are read while the records are written; the request's own rows give way.
     std::erase_if(screen.datasets, [](const auto& d) { return iequals(d.first, "qryRemessaCNAB400"); });
-    auto rows = std::make_unique<CsvRowStream>(o.rows, "qryRemessaCNAB400", declared_columns("qryRemessaCNAB400"));
+    RowStreamOptions options;
+    options.csv.separator = separator;
+    auto rows = std::make_unique<CsvRowStream>(o.rows, "qryRemessaCNAB400", declared_columns("qryRemessaCNAB400"),
+                                               options);
     stream = rows.get();
     screen.streamed = std::move(rows);
   }
@@ -263,7 +271,10 @@ int run_cli(int argc, char** argv) {
                       "request file: {\"layout_index\": 1, \"datasets\": {\"qryRemessaCNAB400\": [...]}}");
   remessa->add_option("-o,--output", ro.output, "remittance file to write")->required();
   remessa->add_option("--db", ro.db, "ERP database file, for the layouts that read it (message template, titles)");
-  remessa->add_option("--rows", ro.rows, "CSV file with the rows of qryRemessaCNAB400 (header row)");
+  remessa->add_option("--rows", ro.rows,
+                      "CSV file with the rows of qryRemessaCNAB400 (header row; cells separated by \",\" or "
+                      "\";\" as the header shows, UTF-8, a byte order mark allowed)");
+  remessa->add_option("--delimiter", ro.delimiter, "the --rows file's cell separator, when not the header's (; , tab)");
   // Loads the whole CSV before the first record (the former way; kept for comparisons).
   remessa->add_flag("--rows-in-memory", ro.rows_in_memory, "")->group("");
   remessa->add_option("--layout-index", ro.layout_index,

@@ -59,19 +59,19 @@ std::size_t fill(int fd, char* out, std::size_t size, bool& failed) {
 // Where the bytes a plain line is split on are in 64 bytes from s (bit i: byte i); only the
 // first avail bytes count. Loads all 64 bytes (the read buffer's padding covers them).
 struct Marks {
-  std::uint64_t comma = 0, quote = 0, line_end = 0;
+  std::uint64_t sep = 0, quote = 0, line_end = 0;
 };
 
 inline void keep_first(Marks& m, std::size_t avail) {
   if (avail < 64) {
     const std::uint64_t kept = (std::uint64_t{1} << avail) - 1;
-    m.comma &= kept;
+    m.sep &= kept;
     m.quote &= kept;
     m.line_end &= kept;
   }
 }
 
-Marks marks_portable(const char* s, std::size_t avail) {
+Marks marks_portable(const char* s, std::size_t avail, char sep) {
   Marks m;
 #if defined(__SSE2__)
   for (unsigned k = 0; k < 4; ++k) {
@@ -80,20 +80,16 @@ Marks marks_portable(const char* s, std::size_t avail) {
       return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))))
              << (16 * k);
     };
-    m.comma |= bits(',');
+    m.sep |= bits(sep);
     m.quote |= bits('"');
     m.line_end |= bits('\r') | bits('\n');
   }
 #else
   for (std::size_t i = 0; i < 64 && i < avail; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
-    switch (s[i]) {
-      case ',': m.comma |= bit; break;
-      case '"': m.quote |= bit; break;
-      case '\r':
-      case '\n': m.line_end |= bit; break;
-      default: break;
-    }
+    if (s[i] == sep) m.sep |= bit;
+    else if (s[i] == '"') m.quote |= bit;
+    else if (s[i] == '\r' || s[i] == '\n') m.line_end |= bit;
   }
 #endif
   keep_first(m, avail);
@@ -109,11 +105,11 @@ __attribute__((target("avx2"))) std::uint64_t avx2_bits(__m256i lo, __m256i hi, 
   return std::uint64_t{low} | (std::uint64_t{high} << 32);
 }
 
-__attribute__((target("avx2"))) Marks marks_avx2(const char* s, std::size_t avail) {
+__attribute__((target("avx2"))) Marks marks_avx2(const char* s, std::size_t avail, char sep) {
   const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
   const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
   Marks m;
-  m.comma = avx2_bits(lo, hi, ',');
+  m.sep = avx2_bits(lo, hi, sep);
   m.quote = avx2_bits(lo, hi, '"');
   m.line_end = avx2_bits(lo, hi, '\r') | avx2_bits(lo, hi, '\n');
   keep_first(m, avail);
@@ -121,7 +117,7 @@ __attribute__((target("avx2"))) Marks marks_avx2(const char* s, std::size_t avai
 }
 #endif
 
-using MarksFunction = Marks (*)(const char*, std::size_t);
+using MarksFunction = Marks (*)(const char*, std::size_t, char);
 
 MarksFunction choose_marks(bool wide) {
 #if defined(COBRANCA_CSV_AVX2)
@@ -131,6 +127,9 @@ MarksFunction choose_marks(bool wide) {
 #endif
   return &marks_portable;
 }
+
+// A separator as the messages name it.
+std::string separator_name(char c) { return c == '\t' ? std::string("tab") : std::string(1, c); }
 
 class Reader {
  public:
@@ -175,15 +174,27 @@ class Reader {
       ~Buffer() { alloc.deallocate(data, size); }
     } buf{alloc, buf_size, alloc.allocate(buf_size)};
     std::memset(buf.data + options_.buffer_bytes, 0, kPad);
-    bool first = true;
     bool read_failed = false;
     try {
-      std::size_t n;
-      while (!halted() && (n = fill(fd, buf.data, options_.buffer_bytes, read_failed)) > 0) {
-        feed(buf.data, n);
-        if (first && !halted()) sink_.first_read(std::string_view(buf.data, n), file_size);
-        first = false;
+      // The first line first: the separator is told from it (unless given), and a byte order
+      // mark before it is no part of the first name.
+      std::string head;
+      std::size_t n = 0;
+      while (!header_line_complete(head) && head.size() < kHeadBytes &&
+             (n = fill(fd, buf.data, options_.buffer_bytes, read_failed)) > 0)
+        head.append(buf.data, n);
+      separator_ = options_.separator ? options_.separator : csv_separator_of(skip_bom(head));
+      csv_set_delim(&parser_, static_cast<unsigned char>(separator_));
+      if (!head.empty()) {
+        const std::string_view text = skip_bom(head);
+        const std::size_t len = text.size();
+        std::string padded(text);
+        padded.append(kPad, '\0');
+        feed(padded.data(), len);
+        if (!halted()) sink_.first_read(head, file_size);
       }
+      while (!halted() && !read_failed && (n = fill(fd, buf.data, options_.buffer_bytes, read_failed)) > 0)
+        feed(buf.data, n);
       if (!halted() && read_failed) {
         result.error = "cannot read rows file " + path_;
         return result;
@@ -216,6 +227,17 @@ class Reader {
   }
 
   void end_header() {
+    // One name that holds a separator: the file's cells are split at another character.
+    if (header_.size() == 1 && header_[0].find_first_of(",;\t|") != std::string::npos) {
+      std::string shown = header_[0];
+      if (utf8_length(shown) > 60) shown = shown.substr(0, utf8_offset(shown, 57)) + "...";
+      for (char& c : shown)
+        if (c == '\t') c = ' ';
+      error_ = "line " + std::to_string(line_) + ": the header row reads as one column, \"" + shown +
+               "\", when split at \"" + separator_name(separator_) +
+               "\"; give the file's separator with --delimiter";
+      return;
+    }
     in_header_ = false;
     table_ = sink_.header(header_);
     if (!table_) stopped_ = true;
@@ -301,7 +323,7 @@ class Reader {
   // ---- lines without a quote, split here
 
   // A whole line (not empty, no line end, no quote); the first count of cuts_ are the places
-  // of its commas.
+  // of its separators.
   void plain_row(const char* line, std::size_t len, std::size_t count) {
     const std::span<const std::uint32_t> cuts(cuts_.data(), count);
     if (in_header_) {
@@ -327,9 +349,9 @@ class Reader {
   // Answers where it stopped.
   std::size_t split_lines(const char* p, std::size_t pos, std::size_t n) {
     std::size_t line = pos;
-    std::size_t count = 0;  // commas of the line so far, in cuts_
+    std::size_t count = 0;  // separators of the line so far, in cuts_
     for (std::size_t c = pos; c < n; c += 64) {
-      Marks m = marks_(p + c, n - c);
+      Marks m = marks_(p + c, n - c, separator_);
       for (;;) {
         const std::uint64_t end_bit = m.line_end & (0 - m.line_end);  // the next line end, or 0
         const std::uint64_t before = end_bit ? end_bit - 1 : ~std::uint64_t{0};
@@ -337,11 +359,11 @@ class Reader {
           in_csv_ = true;
           return line;
         }
-        std::uint64_t commas = m.comma & before;
+        std::uint64_t seps = m.sep & before;
         if (cuts_.size() < count + 64) cuts_.resize(count + 64);
         std::uint32_t* out = cuts_.data() + count;
-        for (; commas; commas &= commas - 1)
-          *out++ = static_cast<std::uint32_t>(c + static_cast<std::size_t>(__builtin_ctzll(commas)) - line);
+        for (; seps; seps &= seps - 1)
+          *out++ = static_cast<std::uint32_t>(c + static_cast<std::size_t>(__builtin_ctzll(seps)) - line);
         count = static_cast<std::size_t>(out - cuts_.data());
         if (!end_bit) break;
         const std::size_t j = c + static_cast<std::size_t>(__builtin_ctzll(end_bit));
@@ -353,7 +375,7 @@ class Reader {
         line = j + 1;
         const std::uint64_t after = ~(end_bit | before);
         m.line_end &= after;
-        m.comma &= after;
+        m.sep &= after;
         m.quote &= after;
       }
     }
@@ -397,9 +419,31 @@ class Reader {
     }
   }
 
+  // The bytes read before the header row is known are held at most this long.
+  static constexpr std::size_t kHeadBytes = 1 << 20;
+
+  // Whether the bytes hold the end of the first line that is not empty (outside quotes).
+  static bool header_line_complete(std::string_view head) {
+    bool quoted = false, content = false;
+    for (const char c : head) {
+      if (c == '"') quoted = !quoted;
+      if (!quoted && (c == '\r' || c == '\n')) {
+        if (content) return true;
+      } else {
+        content = true;
+      }
+    }
+    return false;
+  }
+
+  static std::string_view skip_bom(std::string_view s) {
+    return s.substr(0, 3) == "\xEF\xBB\xBF" ? s.substr(3) : s;
+  }
+
   const std::string& path_;
   CsvRowSink& sink_;
   CsvReadOptions options_;
+  char separator_ = ',';
   csv_parser parser_{};
   bool in_csv_ = false;       // libcsv must read the next bytes (it may be inside a row)
   std::size_t csv_rows_ = 0;  // rows libcsv ended
@@ -417,6 +461,30 @@ class Reader {
 };
 
 }  // namespace
+
+char csv_separator_of(std::string_view header) {
+  std::size_t commas = 0, semicolons = 0;
+  bool quoted = false, content = false;
+  for (const char c : header) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\r' || c == '\n') {
+      if (content) break;
+      continue;
+    }
+    content = true;
+    commas += c == ',';
+    semicolons += c == ';';
+  }
+  return semicolons > commas ? ';' : ',';
+}
+
+char parse_csv_separator(std::string_view text) {
+  if (text == "tab" || text == "\\t" || text == "\t") return '\t';
+  if (text.size() != 1 || text[0] == '"' || text[0] == '\r' || text[0] == '\n' || text[0] == '\0')
+    throw InputError("--delimiter takes one character such as ; or , (or the word tab), not '" + std::string(text) + "'");
+  return text[0];
+}
 
 CsvReadResult read_rows_csv(const std::string& path, CsvRowSink& sink, const CsvReadOptions& options) {
   return Reader(path, sink, options).run();

@@ -93,14 +93,19 @@ int ReportCommand::run(const std::string& global_db, const std::string& company)
     std::cerr << "cobranca report: this build has no forms (Qt 6 was not found when it was built)\n";
     return 1;
   }
-  // The database user printed in the footer is the login of whoever runs the command.
-  const char* user = std::getenv("USER");
-  if (!user || !*user) {
-    const passwd* pw = getpwuid(getuid());
-    user = pw ? pw->pw_name : "";
+  // The database user printed in the footer is the connection's login: on a server, the one the
+  // connection text names (or libpq's default); the embedded database has no login of its own,
+  // so there it is the login of whoever runs the command.
+  std::string block = "SERVER NAME=" + db_file + "\n";
+  if (!is_postgres_connection(db_file)) {
+    const char* user = std::getenv("USER");
+    if (!user || !*user) {
+      const passwd* pw = getpwuid(getuid());
+      user = pw ? pw->pw_name : "";
+    }
+    block += "USER NAME=" + std::string(user) + "\n";
   }
-  Library::global().DBSyncXE("SERVER NAME=" + db_file + "\nUSER NAME=" + user +
-                             "\nDEFAULT COMPANY=" + company + "\n");
+  Library::global().DBSyncXE(block + "DEFAULT COMPANY=" + company + "\n");
   ConsoleUi ui;
   return g_runner(command, ui, std::cout, std::cerr);
 }

@@ -23,6 +23,23 @@ bool ident_start(char c) {
 }
 bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9') || c == '$' || c == '#'; }
 
+// A name as the ERP's server keeps an unquoted one: an upper-case letter, then upper-case
+// letters, digits, "_", "$" and "#". This server keeps the same unquoted name in lower case.
+bool oracle_stored_name(std::string_view name) {
+  if (name.empty() || !(name[0] >= 'A' && name[0] <= 'Z')) return false;
+  for (const char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#')) return false;
+  return true;
+}
+// The other way: a lower-case name this server gives an unquoted one, as the ERP's server
+// gives it (upper case).
+bool server_stored_name(std::string_view name) {
+  if (name.empty() || !(name[0] >= 'a' && name[0] <= 'z')) return false;
+  for (const char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#')) return false;
+  return true;
+}
+
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -205,9 +222,15 @@ std::string PostgresDatabase::translate(std::string_view sql, std::vector<std::s
   while (i < sql.size()) {
     const char c = sql[i];
     if (c == '\'' || c == '"') {
-      // quoted literal or identifier, copied as is ('' and "" escapes included)
+      // quoted literal or identifier, copied as is ('' and "" escapes included), except a quoted
+      // name as the ERP's server keeps an unquoted one (upper case): here that name is kept in
+      // lower case
       const std::size_t end = quoted_end(sql, i);
-      out.append(sql.substr(i, end - i));
+      const std::string_view quoted = sql.substr(i, end - i);
+      if (c == '"' && oracle_stored_name(quoted.substr(1, quoted.size() >= 2 ? quoted.size() - 2 : 0)))
+        out += lower(quoted);
+      else
+        out.append(quoted);
       i = end;
       continue;
     }
@@ -354,9 +377,11 @@ class PostgresQuery : public Query {
   }
 
   int column_count() const override { return res_ ? PQnfields(res_) : 0; }
+  // The names of unquoted columns as the ERP's server gives them: upper case.
   std::string column_name(int i) const override {
     const char* n = res_ ? PQfname(res_, i) : nullptr;
-    return n ? n : "";
+    if (!n) return "";
+    return server_stored_name(n) ? ascii_upper(n) : std::string(n);
   }
   int find_column(std::string_view name) const override {
     for (int i = 0; i < column_count(); ++i)

@@ -17,6 +17,9 @@
 //   name.NEXTVAL                   nextval('name')
 //   SYSDATE                        SYSDATE()  (the server's local clock, whole seconds)
 //   USER                           UPPER(SESSION_USER)  (the login, not the enabled role)
+//   "NAME" (upper case)            "name": the server keeps unquoted names in lower case, the
+//                                  ERP's in upper case; result columns of such names are
+//                                  named in upper case, as the ERP's server names them
 //   SET ROLE r IDENTIFIED BY :p    the server authenticates role r with the password (a login
 //                                  of its own), then SET ROLE r
 // Every statement uses bound parameters; a statement that runs more than once (cached(), or a

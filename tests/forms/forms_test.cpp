@@ -26,6 +26,7 @@
 #include "host/erp_database.h"
 #include "library/library.h"
 #include "library/search_helpers.h"
+#include "session/postgres_database.h"
 #include "session/sqlite_database.h"
 
 using namespace cobranca;
@@ -88,7 +89,8 @@ class FormsTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir;
-  QString dbPath;
+  QString dbPath;             // the connection's SERVER NAME: a file or a server's URI
+  std::string serverDatabase;  // the database made on the test server, if any
 
   Database& db() { return Library::global().session().db(); }
 
@@ -116,19 +118,48 @@ class FormsTest : public QObject {
   }
 
  private slots:
+  // The demo database: embedded, or with COBRANCA_TEST_ON_POSTGRES (the URI of a test server's
+  // "postgres" database) a copy of the server's demo database "erp_demo", with the login "quiba".
   void initTestCase() {
     QVERIFY(dir.isValid());
-    dbPath = dir.filePath("erp.db");
-    host::init_database(dbPath.toStdString(), /*demo=*/true, Settings::load());
+    const std::string rows =
+        "INSERT INTO QUIBA.CLIENTE_TESTE (CODIGO, NOME, CIDADE) VALUES (1, 'ABC Peças', 'Campinas'),"
+        " (2, 'Abc Comércio', 'Santos'), (3, 'abc ltda', 'Santos'), (4, 'D''Avila Ltda', 'Campinas'),"
+        " (5, 'Zeta', 'Recife'), (6, 'Outro 100%', 'Recife');";
+    const std::string server = qEnvironmentVariable("COBRANCA_TEST_ON_POSTGRES").toStdString();
+    if (server.empty()) {
+      dbPath = dir.filePath("erp.db");
+      host::init_database(dbPath.toStdString(), /*demo=*/true, Settings::load());
+      SqliteDatabase(dbPath.toStdString(), false)
+          .exec_script("CREATE TABLE QUIBA.CLIENTE_TESTE (CODIGO INTEGER, NOME TEXT, CIDADE TEXT);" + rows);
+    } else {
+      // ROWID is a column of its own there.
+      serverDatabase = "forms_" + std::to_string(QCoreApplication::applicationPid());
+      const auto at = server.find("/postgres?");
+      QVERIFY(at != std::string::npos);
+      dbPath = QString::fromStdString(std::string(server).replace(at + 1, 8, serverDatabase));
+      PostgresDatabase admin(server);
+      admin.exec_script("DROP DATABASE IF EXISTS " + serverDatabase);
+      admin.exec_script("CREATE DATABASE " + serverDatabase + " TEMPLATE erp_demo");
+      admin.exec_script("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'quiba') THEN "
+                        "CREATE ROLE quiba LOGIN; END IF; END $$; GRANT quiba_user TO quiba");
+      PostgresDatabase(dbPath.toStdString())
+          .exec_script("CREATE TABLE QUIBA.CLIENTE_TESTE (ROWID BIGINT GENERATED ALWAYS AS IDENTITY, CODIGO INTEGER, "
+                       "NOME TEXT, CIDADE TEXT); GRANT ALL ON QUIBA.CLIENTE_TESTE TO quiba_user;" + rows);
+    }
     Library::global().DBSyncXE("SERVER NAME=" + dbPath.toStdString() + "\nUSER NAME=quiba\nDEFAULT COMPANY=1\n");
-    Library::global().session().sqlite().exec_script(
-        "CREATE TABLE QUIBA.CLIENTE_TESTE (CODIGO INTEGER, NOME TEXT, CIDADE TEXT);"
-        "INSERT INTO QUIBA.CLIENTE_TESTE VALUES (1, 'ABC Peças', 'Campinas'), (2, 'Abc Comércio', 'Santos'),"
-        " (3, 'abc ltda', 'Santos'), (4, 'D''Avila Ltda', 'Campinas'), (5, 'Zeta', 'Recife'),"
-        " (6, 'Outro 100%', 'Recife');");
   }
 
-  void cleanupTestCase() { FreePesquisaGlobal7(); }
+  void cleanupTestCase() {
+    FreePesquisaGlobal7();
+    if (serverDatabase.empty()) return;
+    try {
+      PostgresDatabase(qEnvironmentVariable("COBRANCA_TEST_ON_POSTGRES").toStdString())
+          .exec_script("DROP DATABASE IF EXISTS " + serverDatabase + " WITH (FORCE)");
+    } catch (const std::exception&) {
+      // the server is gone with its databases
+    }
+  }
 
   // ---- base form ----
 
@@ -399,8 +430,8 @@ class FormsTest : public QObject {
       QCOMPARE(d.cdsMain->value(0, 1), Value(std::string("D'Avila Ltda")));
     });
     QVERIFY(is_null(v));
-    QCOMPARE(afterSorts, (QStringList{"SELECT * FROM (", sql, ")", "/*FILTRO*/", "/*ORDEM*/", "ORDER BY \"CODIGO\""}));
-    QCOMPARE(afterFilter, (QStringList{"SELECT * FROM (", sql, ")", "/*FILTRO*/", "WHERE UPPER(\"NOME\") LIKE :VALOR",
+    QCOMPARE(afterSorts, (QStringList{"SELECT * FROM (", sql, ") PESQUISA", "/*FILTRO*/", "/*ORDEM*/", "ORDER BY \"CODIGO\""}));
+    QCOMPARE(afterFilter, (QStringList{"SELECT * FROM (", sql, ") PESQUISA", "/*FILTRO*/", "WHERE UPPER(\"NOME\") LIKE :VALOR",
                                        "/*ORDEM*/", "ORDER BY \"CODIGO\""}));
     QCOMPARE(bound, std::optional<QString>("%LTDA%"));
     QCOMPARE(rows, 2);  // two rows: the list stays open on the first
@@ -577,8 +608,8 @@ class FormsTest : public QObject {
     QCOMPARE(logo->size(), QSize(64, 24));
     Library::global().session().SetEmpresa(2);  // a company without a row
     QVERIFY(CompanyLogo(db()) == nullptr);
-    Library::global().session().sqlite().exec_script(
-        "INSERT INTO QUIBA_FIS.EMPRESA VALUES (2, X'00010203');");  // not an image
+    db().exec_script(serverDatabase.empty() ? "INSERT INTO QUIBA_FIS.EMPRESA VALUES (2, X'00010203');"
+                                            : "INSERT INTO QUIBA_FIS.EMPRESA VALUES (2, '\\x00010203');");  // not an image
     QVERIFY(CompanyLogo(db()) == nullptr);
     Library::global().session().SetEmpresa(1);
   }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "forms/ocorrencias_cliente_form.h"
@@ -19,6 +20,7 @@
 #include "host/erp_database.h"
 #include "library/search_helpers.h"
 #include "session/session.h"
+#include "test_database.h"
 #include "unit/test_support.h"
 
 // Allocations that Qt keeps for the life of the process (platform plugin, fonts, style).
@@ -32,8 +34,41 @@ namespace {
 
 using forms::TF_ROcorrenciasCliente;
 
+// The user "ana" runs the report: on the embedded database the login of whoever runs the command
+// line, on the test server the login its connection text names.
+constexpr const char* kLogin = "ana";
+
+// The report command's connection to a database: on the server, the connection text with the
+// login in it.
+std::string report_connection(const testing::TestDatabase& database) {
+  return database.server() ? database.connection() + "&user=" + kLogin : database.connection();
+}
+
+// Runs the command line with the arguments after the program's name; answers its exit status, with
+// its standard output and standard error. USER is the login on the embedded database; on a server
+// it names no login of the server, so that only the connection text can name the one used.
+int run_cli(const testing::TempDir& tmp, bool server, const std::string& args, std::string& out, std::string& err) {
+  const std::string out_file = tmp.file("stdout.txt"), err_file = tmp.file("stderr.txt");
+  const std::string user = server ? "no_such_login" : kLogin;
+  const std::string cmd = "QT_QPA_PLATFORM=offscreen USER=" + user + " " + COBRANCA_CLI_PATH + " " + args + " >" +
+                          out_file + " 2>" + err_file;
+  const int status = std::system(cmd.c_str());
+  out = testing::read_bytes(out_file);
+  err = testing::read_bytes(err_file);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The text of a PDF as a reader sees it, the printing date and time made "dd/mm/yyyy hh:nn".
+std::string pdf_text(const testing::TempDir& tmp, const std::string& pdf) {
+  const std::string text_file = tmp.file("report.txt");
+  if (std::system(("pdftotext -layout " + pdf + " " + text_file).c_str()) != 0) return "(pdftotext failed)";
+  const std::string text = testing::read_bytes(text_file);
+  return std::regex_replace(text, std::regex("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d"), "dd/mm/yyyy hh:nn");
+}
+
 class OcorrenciasFormTest : public ::testing::Test {
  protected:
+  // The demo database, embedded or on the test server (a run of its own, see test_database.h).
   static void SetUpTestSuite() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
@@ -41,28 +76,28 @@ class OcorrenciasFormTest : public ::testing::Test {
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) app = new QApplication(argc, argv);
     tmp = new testing::TempDir();
-    db_path = tmp->file("erp.db");
-    host::init_database(db_path, /*demo=*/true, Settings{"test-role-password", ""});
+    if (testing::postgres_backend()) testing::ensure_server_login(kLogin);
+    database = new testing::TestDatabase(tmp->path(), /*demo=*/true, Settings{"test-role-password", ""});
+    db_path = database->connection();
     session = new Session(Settings{"test-role-password", ""});
-    session->connect(parse_connection_block("SERVER NAME=" + db_path + "\nUSER NAME=ana\nDEFAULT COMPANY=1"));
+    session->connect(parse_connection_block("SERVER NAME=" + db_path + "\nUSER NAME=" + kLogin + "\nDEFAULT COMPANY=1"));
   }
   static void TearDownTestSuite() {
     delete session;
+    delete database;
     delete tmp;
   }
 
-  // Runs the command line; answers its exit status, with its standard error in `err`.
+  // Runs the report command; answers its exit status, with its standard error in `err`.
   static int cli(const std::string& args, std::string& err) {
-    const std::string err_file = tmp->file("stderr.txt");
-    const std::string cmd = std::string("QT_QPA_PLATFORM=offscreen ") + COBRANCA_CLI_PATH +
-                            " report occurrences --db " + db_path + " " + args + " >/dev/null 2>" + err_file;
-    const int status = std::system(cmd.c_str());
-    err = testing::read_bytes(err_file);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string out;
+    return run_cli(*tmp, database->server(), "report occurrences --db '" + report_connection(*database) + "' " + args,
+                   out, err);
   }
 
   static inline QApplication* app = nullptr;
   static inline testing::TempDir* tmp = nullptr;
+  static inline testing::TestDatabase* database = nullptr;
   static inline std::string db_path;
   static inline Session* session = nullptr;
 };
@@ -84,7 +119,7 @@ TEST_F(OcorrenciasFormTest, demo_report_pdf_shows_title_grey_code_box_and_custom
   const std::string text = testing::read_bytes(text_file);
   for (const char* expected : {"Relatório de Ocorrências Cliente", "FIN102", "Comercial Andrade Ltda",
                                "12.345.678/0001-95", "Rating Atual:", "Distribuidora Boa Esperança S/A",
-                               "QUELMORA Software", "Página:", "01/12/2026 a 31/12/2026"})
+                               "QUELMORA Software", "Página:", "01/12/2026 a 31/12/2026", "Usuário: ANA"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   EXPECT_EQ(text.find("Outras"), std::string::npos);  // type O is never listed
 
@@ -200,6 +235,70 @@ TEST_F(OcorrenciasFormTest, plugin_export_opens_the_form_once_connected) {
   EXPECT_TRUE(form->testAttribute(Qt::WA_DeleteOnClose));  // freed when the user closes it
   form->close();
   EXPECT_FALSE(form->isVisible());
+}
+
+// The demo database on the server and the embedded one give the same report (its text, the
+// printing time aside) and the same search results, through the command line as a person runs
+// it: the server named by a connection text with its login in it.
+TEST(OcorrenciasOnBothDatabases, report_and_search_read_alike) {
+  COBRANCA_REQUIRE_SERVER(true);
+  testing::TempDir tmp;
+  testing::ensure_server_login(kLogin);
+  const Settings settings{"test-role-password", ""};
+  testing::TempDir embedded_dir, server_dir;
+  const testing::TestDatabase embedded(embedded_dir.path(), /*demo=*/true, settings, /*server=*/false);
+  const testing::TestDatabase server(server_dir.path(), /*demo=*/true, settings, /*server=*/true);
+
+  std::string texts[2];
+  for (const bool on_server : {false, true}) {
+    SCOPED_TRACE(on_server ? "server" : "embedded");
+    const testing::TestDatabase& db = on_server ? server : embedded;
+    const std::string pdf = tmp.file(on_server ? "server.pdf" : "embedded.pdf");
+    std::string out, err;
+    ASSERT_EQ(run_cli(tmp, on_server,
+                      "--db '" + report_connection(db) +
+                          "' report occurrences --from 01/12/2026 --to 31/12/2026 --types E,S,P,Z,B --pdf " + pdf,
+                      out, err),
+              0)
+        << err;
+    texts[on_server] = pdf_text(tmp, pdf);
+  }
+  EXPECT_NE(texts[0].find("Usuário: ANA"), std::string::npos) << texts[0];
+  EXPECT_EQ(texts[1], texts[0]);
+
+  struct Search {
+    const char* sql;
+    const char* options;
+    const char* found;  // what the embedded database prints ("": no single row, cancelled)
+  };
+  const Search searches[] = {
+      {"SELECT CODIGO_BANCO, NOME FROM QUIBA_FIN.BANCO", "--result 1 --field 2 --operator 1 --word --value BRAD",
+       "237\n"},
+      {"SELECT CODIGO_BANCO, NOME FROM QUIBA_FIN.BANCO", "--result 2 --field 1 --operator 4 --word --value 341 --order NOME",
+       nullptr},
+      {ocorrencias::kPesquisaClienteSql.data(), "--result 1 --field 2 --operator 3 --word --value 'boa esp'", "502\n"},
+      {ocorrencias::kPesquisaClienteSql.data(), "--result 2 --field 2 --operator 1 --word --value zz", ""},
+  };
+  for (const Search& s : searches) {
+    SCOPED_TRACE(std::string(s.sql) + " " + s.options);
+    std::string results[2];
+    int status[2];
+    for (const bool on_server : {false, true}) {
+      std::string err;
+      status[on_server] = run_cli(tmp, on_server,
+                                  "--db '" + report_connection(on_server ? server : embedded) + "' search '" + s.sql + "' " +
+                                      s.options,
+                                  results[on_server], err);
+      if (on_server) {
+        EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
+      }
+    }
+    if (s.found) {
+      EXPECT_EQ(results[0], s.found);
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(status[1], status[0]);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // record counters and message records, the wrap of the version 1 message, the refused
 // indexes and the template's failures.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -73,7 +74,7 @@ class BoletoDatabase : public ::testing::Test {
   testing::RemittanceRun run(const std::string& layout, const std::string& request, int index = -1) {
     testing::RemittanceRun r;
     host::RemittanceScreen screen;
-    host::load_request_json(source_path(request), screen);
+    host::load_request_json(request.front() == '/' ? request : source_path(request), screen);
     if (index >= 0) screen.layout = index;
     const auto out = dir_ / (layout + ".rem");
     screen.output_file = out.string();
@@ -213,14 +214,14 @@ TEST(BoletoMessage, AbatementPhrase) {
 }
 
 // A bank without a template gives an empty message; a look-up whose query fails leaves its
-// placeholder; the template's query failing gives an empty message; "<valor abatimento>" is
-// found in any letter case, the other placeholders only as written.
+// placeholder; the template's query failing gives an empty message; placeholders are found only
+// as written ("<valor abatimento>" too: see AbatementPlaceholderIsFoundLetterForLetter).
 TEST_F(BoletoDatabase, TemplateFailures) {
   Session& s = *session_;
   EXPECT_EQ(remessa::BuildBoletoMessage(s, 999, Value(std::int64_t{2001}), "0000000000100"), "");
   s.sqlite().exec_script(
       "UPDATE QUIBA_FIN.BANCO SET OBSERVACAO_BOLETO = "
-      "'<NUMERO NOTA>|<numero nota>|<Valor Abatimento>|<codigo cliente>|<codigo cliente>' WHERE CODIGO_BANCO = 738;");
+      "'<NUMERO NOTA>|<numero nota>|<valor abatimento>|<codigo cliente>|<codigo cliente>' WHERE CODIGO_BANCO = 738;");
   EXPECT_EQ(remessa::BuildBoletoMessage(s, 738, Value(std::int64_t{2001}), "0000000000100"),
             "<NUMERO NOTA>|123456| Conceder Abatimento de 1,00 sobre o Valor do Título|7001|7001");
   EXPECT_EQ(remessa::BuildBoletoMessage(s, 738, Value(), "0"), "<NUMERO NOTA>||||");
@@ -229,6 +230,72 @@ TEST_F(BoletoDatabase, TemplateFailures) {
             "<NUMERO NOTA>|<numero nota>||7001|7001");
   s.sqlite().exec_script("ALTER TABLE QUIBA_FIN.BANCO RENAME COLUMN OBSERVACAO_BOLETO TO OBS;");
   EXPECT_EQ(remessa::BuildBoletoMessage(s, 738, Value(std::int64_t{2001}), "0"), "");
+}
+
+// "<valor abatimento>" is looked for letter for letter; only its replacement ignores letter
+// case: while the exact lower-case placeholder is in the text, the first occurrence in any case
+// gives way to the phrase. Each layout's message record for one title the bank prints (the
+// message compared with its runs of blanks made one: the records cut or wrap it into lines).
+TEST_F(BoletoDatabase, AbatementPlaceholderIsFoundLetterForLetter) {
+  const std::string p = " Conceder Abatimento de 0,05 sobre o Valor do Titulo";  // as the record writes it
+  struct Case {
+    const char* message_template;
+    const char* abatement;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"A<VALOR ABATIMENTO>B", "0000000000005", "A<VALOR ABATIMENTO>B"},
+      {"A<VALOR ABATIMENTO>B", "0000000000000", "A<VALOR ABATIMENTO>B"},
+      {"<Valor Abatimento>|<valor abatimento>|<VALOR ABATIMENTO>", "0000000000005",
+       p + "|" + p + "|<VALOR ABATIMENTO>"},
+      {"<Valor Abatimento>|<valor abatimento>|<VALOR ABATIMENTO>", "0000000000000", "||<VALOR ABATIMENTO>"},
+      {"A<valor abatimento>B<valor abatimento>", "0000000000005", "A" + p + "B" + p},
+      {"<VALOR ABATIMENTO><valor abatimento>", "0000000000000", ""},
+  };
+  struct Layout {
+    const char* name;
+    int template_bank;
+    std::size_t from, width;  // the message characters of the type-2 record
+    std::size_t wrapped;      // the width of its wrapped lines (0: fixed slices of one text)
+  };
+  const Layout layouts[] = {{"caixa", 738, 142, 240, 0}, {"caixav2", 738, 142, 240, 0},
+                            {"sicredi", 738, 21, 320, 0}, {"sicrediv1", 748, 21, 320, 80}};
+  const auto blanks_made_one = [](const std::string& s) {
+    std::string out;
+    for (const char c : s)
+      if (c != ' ' || (!out.empty() && out.back() != ' ')) out.push_back(c);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  };
+  for (const Layout& l : layouts) {
+    // One title the bank prints, the caller's title key 7 (no invoice, order or customer).
+    const char* base = std::string(l.name).rfind("caixa", 0) == 0 ? "tests/golden/remessa/caixa/titles.json"
+                                                                   : "tests/golden/remessa/cooperativas/sicredi.json";
+    nlohmann::json request = nlohmann::json::parse(read_bytes(source_path(base)));
+    nlohmann::json row = request["datasets"]["qryRemessaCNAB400"][0];
+    row["IMPRIME_BOLETO"] = 0;
+    row["IMPRIME_SACADOR_AVALISTA"] = 0;
+    row["VALOR_DESCONTO"] = "0000000000000";
+    row["CHAVE"] = "00000000007";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(l.name) + " [" + c.message_template + "] " + c.abatement);
+      auto q = session_->db().query("UPDATE QUIBA_FIN.BANCO SET OBSERVACAO_BOLETO = :t WHERE CODIGO_BANCO = :b");
+      q->bind("t", Value(std::string(c.message_template)));
+      q->bind("b", Value(std::int64_t{l.template_bank}));
+      q->execute();
+      row["VALOR_ABATIMENTO"] = c.abatement;
+      request["datasets"]["qryRemessaCNAB400"] = nlohmann::json::array({row});
+      const std::string path = (dir_ / "one-title.json").string();
+      std::ofstream(path, std::ios::binary) << request.dump();
+      const auto lines = records(run(l.name, path).bytes);
+      ASSERT_EQ(lines.size(), 4u);  // header, detail, message, trailer
+      ASSERT_EQ(lines[2][0], '2');
+      std::string message = lines[2].substr(l.from, l.width);
+      if (l.wrapped)  // a blank where each line ends
+        for (std::size_t at = l.width - l.wrapped; at > 0; at -= l.wrapped) message.insert(at, " ");
+      EXPECT_EQ(blanks_made_one(message), blanks_made_one(c.message));
+    }
+  }
 }
 
 // Without a database connection a title that needs a message stops the run with the session's

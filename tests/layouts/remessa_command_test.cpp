@@ -1,6 +1,8 @@
 // The remessa command: exit statuses and messages on good and bad input.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,65 @@ TEST(RemessaCommand, ExitStatusesAndMessages) {
   // The refused run leaves the output empty.
   run_cli("remessa bradesco " + good + " -o " + out + " --layout-index 3");
   EXPECT_EQ(std::filesystem::file_size(out), 0u);
+}
+
+// The example Bradesco rows as a spreadsheet set to Brazilian Portuguese saves them (a byte order
+// mark, ";" between cells, CR LF) give the file that the same rows separated by commas give, read
+// while the records are written and loaded whole. Given a separator the header does not use, the
+// run stops with one line naming it.
+TEST(RemessaCommand, RowsSavedByASpreadsheet) {
+  const nlohmann::json request =
+      nlohmann::json::parse(testing::read_bytes(testing::source_path("examples/remessa/bradesco.json")));
+  const auto& rows = request["datasets"]["qryRemessaCNAB400"];
+  std::vector<std::string> columns;
+  for (const auto& row : rows)
+    for (const auto& [name, value] : row.items())
+      if (std::find(columns.begin(), columns.end(), name) == columns.end()) columns.push_back(name);
+  const auto csv = [&](char sep, const std::string& bom, const std::string& line_end) {
+    const auto cell = [&](const std::string& v) {
+      if (v.find_first_of(std::string(1, sep) + "\"\r\n") == std::string::npos) return v;
+      std::string q = "\"";
+      for (const char c : v) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+      return q + "\"";
+    };
+    std::string text = bom;
+    for (std::size_t i = 0; i < columns.size(); ++i) text += (i ? std::string(1, sep) : "") + cell(columns[i]);
+    text += line_end;
+    for (const auto& row : rows) {
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) text += sep;
+        const auto v = row.find(columns[i]);
+        if (v == row.end() || v->is_null()) continue;
+        text += cell(v->is_string() ? v->get<std::string>() : v->dump());
+      }
+      text += line_end;
+    }
+    return text;
+  };
+  const std::string commas = write_temp("commas.csv", csv(',', "", "\n"));
+  const std::string spreadsheet = write_temp("planilha.csv", csv(';', "\xEF\xBB\xBF", "\r\n"));
+  const std::string reference_out =
+      (std::filesystem::temp_directory_path() / ("cobranca-cli-" + std::to_string(::getpid())) / "reference.rem")
+          .string();
+  ASSERT_EQ(run_cli("remessa bradesco --rows " + commas + " -o " + reference_out).status, 0);
+  const std::string reference = testing::read_bytes(reference_out);
+  ASSERT_GT(reference.size(), 800u);
+  for (const char* how : {"", " --rows-in-memory", " --delimiter ';'"}) {
+    SCOPED_TRACE(how);
+    const std::string out = reference_out + ".planilha";
+    const auto r = run_cli("remessa bradesco --rows " + spreadsheet + " -o " + out + how);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testing::read_bytes(out), reference);
+  }
+  const auto forced = run_cli("remessa bradesco --rows " + spreadsheet + " -o " + reference_out + ".x --delimiter ,");
+  EXPECT_EQ(forced.status, 2);
+  EXPECT_EQ(std::count(forced.err.begin(), forced.err.end(), '\n'), 1) << forced.err;
+  EXPECT_NE(forced.err.find("when split at \",\"; give the file's separator with --delimiter"), std::string::npos)
+      << forced.err;
+  const auto alone = run_cli("remessa bradesco " + testing::source_path("examples/remessa/bradesco.json") + " -o " +
+                             reference_out + ".y --delimiter ';'");
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("--delimiter goes with --rows"), std::string::npos) << alone.err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "library/dados_para_json.h"
 #include "library/ocorrencias_cliente.h"
 #include "session/session.h"
+#include "test_database.h"
 #include "unit/test_support.h"
 
 namespace cobranca {
@@ -20,15 +21,16 @@ DateTime dia(int d) { return *DateTime::make(2026, 12, d); }
 
 class OcorrenciasTest : public ::testing::Test {
  protected:
+  // The demo database, embedded or on the test server (a run of its own, see test_database.h).
   static void SetUpTestSuite() {
     tmp = new testing::TempDir();
-    path = tmp->file("erp.db");
-    host::init_database(path, /*demo=*/true, Settings{"test-role-password", ""});
+    database = new testing::TestDatabase(tmp->path(), /*demo=*/true, Settings{"test-role-password", ""});
     session = new Session(Settings{"test-role-password", ""});
-    session->connect(parse_connection_block("SERVER NAME=" + path + "\nUSER NAME=quiba\nDEFAULT COMPANY=1"));
+    session->connect(parse_connection_block("SERVER NAME=" + database->connection() + "\nDEFAULT COMPANY=1"));
   }
   static void TearDownTestSuite() {
     delete session;
+    delete database;
     delete tmp;
   }
   static Filtros dezembro() {
@@ -51,7 +53,7 @@ class OcorrenciasTest : public ::testing::Test {
   }
 
   static inline testing::TempDir* tmp = nullptr;
-  static inline std::string path;
+  static inline testing::TestDatabase* database = nullptr;
   static inline Session* session = nullptr;
 };
 

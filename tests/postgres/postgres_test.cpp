@@ -52,7 +52,13 @@ TEST(postgres_dialect, translates_erp_sql_for_the_server) {
       {"SELECT QUIBA_FIN.PKG_REMESSA.NUMERO_TITULO_KOBOLD(:P_NUMERO) DIGITO FROM DUAL",
        "SELECT QUIBA_FIN.PKG_REMESSA__NUMERO_TITULO_KOBOLD($1) DIGITO FROM DUAL", "P_NUMERO"},
       {"SELECT QUIBA.SO_NUMERO(X), 'a :b SYSDATE x.NEXTVAL', \"USER\", Y::text FROM T",
-       "SELECT QUIBA.SO_NUMERO(X), 'a :b SYSDATE x.NEXTVAL', \"USER\", Y::text FROM T", ""},
+       "SELECT QUIBA.SO_NUMERO(X), 'a :b SYSDATE x.NEXTVAL', \"user\", Y::text FROM T", ""},
+      // a quoted name as the ERP's server keeps an unquoted one is the server's lower-case name;
+      // other quoted names stay as written
+      {"SELECT * FROM (SELECT NOME FROM T) PESQUISA WHERE UPPER(\"NOME\") LIKE :VALOR ORDER BY \"CODIGO_1$#\"",
+       "SELECT * FROM (SELECT NOME FROM T) PESQUISA WHERE UPPER(\"nome\") LIKE $1 ORDER BY \"codigo_1$#\"", "VALOR"},
+      {"SELECT A \"Data\", B \"Razão Social\", C \"1A\", D \"A B\", E \"\" FROM T",
+       "SELECT A \"Data\", B \"Razão Social\", C \"1A\", D \"A B\", E \"\" FROM T", ""},
       {"SELECT T.USER_ID, SYSDATE_X FROM T", "SELECT T.USER_ID, SYSDATE_X FROM T", ""},
       // routine blocks become calls
       {"BEGIN QUIBA.PKG_QUIBA.SET_EMPRESA(:empresa); END;", "CALL QUIBA.PKG_QUIBA__SET_EMPRESA($1)", "EMPRESA"},
@@ -235,6 +241,14 @@ TEST_P(BothDatabases, values_and_stand_in_routines_read_back_alike) {
   EXPECT_EQ(&again, &cached);
   again.bind("b", Value(std::int64_t{999}));
   EXPECT_FALSE(again.next());
+
+  // result columns named as the ERP's server names them; a number's letter case is its text
+  auto named = db.query("SELECT CODIGO_BANCO, NOME \"Nome\", UPPER(CODIGO_BANCO) U FROM QUIBA_FIN.BANCO "
+                        "WHERE \"CODIGO_BANCO\" = 237");
+  ASSERT_TRUE(named->next());
+  EXPECT_EQ(named->column_name(0), "CODIGO_BANCO");
+  EXPECT_EQ(named->column_name(1), "Nome");
+  EXPECT_EQ(value_text(named->get("U")), "237");
 }
 
 TEST_P(BothDatabases, db_load_takes_rows_in_one_transaction) {

@@ -348,6 +348,103 @@ TEST(FileTools, TrailerTotalsAndBatchCounts) {
   }
 }
 
+// Safra's trailer counts titles, not records: a title with two details (an entry and an
+// instruction) is one title. Each version's file of the example with such a title reads clean;
+// a count of the records instead is reported against the distinct titles.
+TEST(FileTools, SafraTitleCountIsOfDistinctTitles) {
+  nlohmann::json request = nlohmann::json::parse(read_bytes(source_path("examples/remessa/safra.json")));
+  auto& rows = request["datasets"]["qryRemessaCNAB400"];
+  nlohmann::json instruction = rows[0];
+  instruction["CODIGO_INSTRUCAO_COBRANCA"] = "06";  // the same title: its number and the company's
+  rows.insert(rows.begin() + 1, instruction);
+  std::int64_t cents = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    cents += std::stoll(rows[i]["VALOR"].get<std::string>());
+    char seq[8];
+    std::snprintf(seq, sizeof seq, "%06zu", i + 2);
+    rows[i]["SEQUENCIAL_LINHA"] = seq;
+  }
+  const std::size_t titles = rows.size() - 1;
+  for (auto& row : rows) {
+    char total[8];
+    std::snprintf(total, sizeof total, "%06zu", rows.size() + 2);
+    row["TOTAL_LINHAS"] = total;
+    row["QTD_TITULOS"] = titles;
+    row["VALOR_TOTAL_TITULOS"] = std::to_string(cents / 100) + "." + std::to_string(cents % 100 / 10) +
+                                 std::to_string(cents % 10);
+  }
+  const std::string path =
+      (fs::temp_directory_path() / ("cobranca-safra-" + std::to_string(::getpid()) + ".json")).string();
+  for (const char* suffix : {"safra", "safrav1", "safrav2", "safrav3"}) {
+    SCOPED_TRACE(suffix);
+    std::ofstream(path, std::ios::binary) << request.dump();
+    const std::string bytes = run_remittance(suffix, path).bytes;
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(listed(validate(suffix, bytes).problems), "");
+    // The trailer's 369-376 holding the count of details.
+    auto lines = split_lines(bytes);
+    lines.back().replace(368, 8, "0000000" + std::to_string(titles + 1));
+    const auto r = validate(suffix, join_lines(lines));
+    ASSERT_EQ(r.problems.size(), 1u) << listed(r.problems);
+    EXPECT_EQ(r.problems[0].from, 369);
+    EXPECT_EQ(r.problems[0].rule, "title count " + std::to_string(titles + 1) + ", the file has " +
+                                      std::to_string(titles));
+  }
+  fs::remove(path);
+}
+
+// One bad field of a detail is never more than one problem: an accented letter where the layout
+// writes none, in the first detail of every example file, is reported at that field alone (the
+// line is not read as a sibling variant of its record that fits worse elsewhere).
+TEST(FileTools, OneBadFieldIsOneProblem) {
+  for (const auto& e : examples()) {
+    SCOPED_TRACE(e.suffix);
+    const auto clean = validate(e.suffix, e.bytes);
+    std::size_t line = 0;
+    const layout::ReadField* field = nullptr;
+    for (std::size_t i = 1; i < clean.lines.size() && !field; ++i) {
+      if (clean.lines[i].record.find("detail") == std::string::npos) continue;
+      for (const auto& f : clean.lines[i].fields)
+        if (f.kind == layout::ReadKind::code && f.to - f.from >= 3) {
+          line = i;
+          field = &f;
+          break;
+        }
+    }
+    if (!field) continue;  // no detail with a zero-filled code
+    auto lines = split_lines(e.bytes);
+    lines[line][static_cast<std::size_t>(field->from)] = '\xC9';  // "É"
+    const auto r = validate(e.suffix, join_lines(lines));
+    ASSERT_LE(r.problems.size(), 1u) << field->from << "-" << field->to << " " << field->name << ":\n"
+                                     << listed(r.problems);
+    // (None: the line then fits a record of another family that writes text there.)
+    if (r.problems.empty()) continue;
+    EXPECT_EQ(r.problems[0].from, field->from);
+    EXPECT_EQ(r.problems[0].rule.rfind("character \"\xC3\x89\" outside the accepted set", 0), 0u) << r.problems[0].rule;
+    EXPECT_EQ(r.lines[line].record, clean.lines[line].record);
+  }
+  // Sicredi's detail of a registered title whose boleto the company prints: the title number's
+  // accent, and nothing of the unregistered or bank-printed variants.
+  nlohmann::json request = nlohmann::json::parse(read_bytes(source_path("examples/remessa/sicredi.json")));
+  for (auto& row : request["datasets"]["qryRemessaCNAB400"]) {
+    row["IMPRIME_BOLETO"] = 1;
+    row["COBRANCA_REGISTRADA"] = 1;
+  }
+  const std::string path =
+      (fs::temp_directory_path() / ("cobranca-sicredi-" + std::to_string(::getpid()) + ".json")).string();
+  std::ofstream(path, std::ios::binary) << request.dump();
+  const std::string bytes = run_remittance("sicredi", path).bytes;
+  fs::remove(path);
+  EXPECT_EQ(listed(validate("sicredi", bytes).problems), "");
+  auto lines = split_lines(bytes);
+  ASSERT_EQ(lines[1][0], '1');
+  lines[1][112] = '\xC9';
+  const auto r = validate("sicredi", join_lines(lines));
+  EXPECT_EQ(listed(r.problems),
+            "  line 2 111-120 computed (sicredi detail): character \"\xC3\x89\" outside the accepted set (no "
+            "accents here) at position offset 3\n");
+}
+
 TEST(FileTools, RunningNumbersAreConsecutive) {
   auto lines = split_lines(example("bic").bytes);
   ASSERT_GE(lines.size(), 4u);

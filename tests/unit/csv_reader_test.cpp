@@ -147,6 +147,81 @@ TEST(CsvReader, SplitLinesReadAsLibcsvAtEveryBufferSize) {
   }
 }
 
+// Spreadsheets set to Brazilian Portuguese separate cells with ";": every case above, its commas
+// made semicolons, reads the same rows (their commas made semicolons too) or the same error, the
+// separator told from the header row.
+TEST(CsvReader, SemicolonFilesReadAsCommaFiles) {
+  const auto semicolons = [](std::string t) {
+    std::replace(t.begin(), t.end(), ',', ';');
+    return t;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.id);
+    const std::string path = write_temp("semicolons.csv", semicolons(c.text));
+    const std::string expected = c.rows.rfind("error", 0) == 0 ? c.rows : semicolons(c.rows);
+    std::vector<std::string> columns;
+    ASSERT_EQ(loaded(path, CsvReadOptions{1 << 20, false, 0}, &columns), expected);
+    for (const bool split : {true, false}) {
+      for (const std::size_t buffer : {1, 3, 17, 64, 1 << 18}) {
+        SCOPED_TRACE((split ? "split, buffer " : "libcsv, buffer ") + std::to_string(buffer));
+        const CsvReadOptions options{buffer, split, 0};
+        EXPECT_EQ(loaded(path, options, nullptr), expected);
+        EXPECT_EQ(streamed(path, options, columns), expected);
+      }
+    }
+  }
+}
+
+// The separator of the header row, the one given instead, and the header that still reads as one
+// column (the message names the separator it was split at).
+TEST(CsvReader, SeparatorFromTheHeaderOrGiven) {
+  struct SeparatorCase {
+    const char* id;
+    std::string text;
+    char given;  // 0: told from the header
+    std::string rows;
+  };
+  const std::string joined = "error: FILE: line 1: the header row reads as one column, ";
+  const std::string split_at = "; give the file's separator with --delimiter";
+  const SeparatorCase cases[] = {
+      {"spreadsheet: byte order mark, semicolons, CR LF, a quoted name",
+       "\xEF\xBB\xBF\"NOME\";VALOR\r\nAna;1,50\r\n\"B;C\";2\r\n", 0, "Ana|1,50\nB;C|2\n"},
+      {"byte order mark before a quoted name, commas", "\xEF\xBB\xBF\"NOME\",VALOR\r\nAna,1\r\n", 0, "Ana|1\n"},
+      {"more semicolons than commas", "A;B,C;D\r\n1;2;3\r\n", 0, "1|2|3\n"},
+      {"as many of each: commas", "A,B;C\r\n1,2\r\n", 0, "1|2\n"},
+      {"separators inside quoted names do not count", "\"A;B;C\",D\r\n1,2\r\n", 0, "1|2\n"},
+      {"blank lines before the header", "\r\n\r\nA;B\r\n1;2\r\n", 0, "1|2\n"},
+      {"one column", "NOME\r\nAna\r\n", 0, "Ana\n"},
+      {"given: tab", "A\tB\r\n1\t2\r\n", '\t', "1|2\n"},
+      {"given: comma in a semicolon file, cells kept whole", "A,B;C\r\n1;2,3\r\n", ',', "1;2|3\n"},
+      {"given: comma, the header one column", "A;B;C\r\n1;2;3\r\n", ',',
+       joined + "\"A;B;C\", when split at \",\"" + split_at},
+      {"tabs read at commas", "A\tB\r\n1\t2\r\n", 0, joined + "\"A B\", when split at \",\"" + split_at},
+      {"a long joined header is shortened", std::string(40, 'A') + "|" + std::string(40, 'B') + "\r\n", 0,
+       joined + "\"" + std::string(40, 'A') + "|" + std::string(16, 'B') + "...\", when split at \",\"" + split_at},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string path = write_temp("separator.csv", c.text);
+    for (const bool split : {true, false}) {
+      for (const std::size_t buffer : {1, 5, 1 << 18}) {
+        SCOPED_TRACE((split ? "split, buffer " : "libcsv, buffer ") + std::to_string(buffer));
+        CsvReadOptions options{buffer, split, 0};
+        options.separator = c.given;
+        std::vector<std::string> columns;
+        EXPECT_EQ(loaded(path, options, &columns), c.rows);
+        if (c.rows.rfind("error", 0) != 0) {
+          EXPECT_EQ(streamed(path, options, columns), c.rows);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(host::parse_csv_separator(";"), ';');
+  EXPECT_EQ(host::parse_csv_separator(","), ',');
+  EXPECT_EQ(host::parse_csv_separator("tab"), '\t');
+  for (const char* bad : {"", ";;", "\"", "\n"}) EXPECT_THROW(host::parse_csv_separator(bad), InputError) << bad;
+}
+
 // Lines are split 64 bytes at a time: line ends, commas and quotes at every place of those runs
 // (first, last, across two), rows of more than 64 cells, a quote far into a line after many
 // commas; the split lines read as libcsv reads them.

@@ -29,25 +29,19 @@ std::size_t find_ignoring_case(std::string_view text, std::string_view what, std
   return std::string::npos;
 }
 
-std::size_t find_in(std::string_view text, std::string_view what, bool ignore_case, std::size_t from) {
-  return ignore_case ? find_ignoring_case(text, what, from) : text.find(what, from);
-}
-
-// Replaces the placeholder until none is left. A value that itself holds the placeholder is put
-// in once per occurrence, so that the replacement ends.
-void replace_placeholder(std::string& text, std::string_view placeholder, std::string_view value,
-                         bool ignore_case = false) {
-  if (find_in(value, placeholder, ignore_case, 0) != std::string::npos) {
+// Replaces the placeholder, letter for letter, until none is left. A value that itself holds the
+// placeholder is put in once per occurrence, so that the replacement ends.
+void replace_placeholder(std::string& text, std::string_view placeholder, std::string_view value) {
+  if (value.find(placeholder) != std::string_view::npos) {
     std::size_t at = 0;
-    while ((at = find_in(text, placeholder, ignore_case, at)) != std::string::npos) {
+    while ((at = text.find(placeholder, at)) != std::string::npos) {
       text.replace(at, placeholder.size(), value);
       at += value.size();
     }
     return;
   }
   std::size_t at;
-  while ((at = find_in(text, placeholder, ignore_case, 0)) != std::string::npos)
-    text.replace(at, placeholder.size(), value);
+  while ((at = text.find(placeholder)) != std::string::npos) text.replace(at, placeholder.size(), value);
 }
 
 // A look-up keyed by the title; the first row's columns as texts, or nothing when no row.
@@ -132,7 +126,15 @@ std::string BuildBoletoMessage(Session& session, std::int64_t template_bank, con
     replace_placeholder(text, kCustomer, row ? (*row)[0] : std::string());
     replace_placeholder(text, kAgent, row ? (*row)[1] : std::string());
   });
-  replace_placeholder(text, kAbatement, abatement_phrase(abatement), /*ignore_case=*/true);
+  // The abatement placeholder is looked for letter for letter, like the others; only the
+  // replacement ignores letter case: while "<valor abatimento>" is in the text, the first
+  // occurrence in any case is replaced. The phrase holds no placeholder, so each pass removes
+  // one occurrence and the loop ends.
+  const std::string phrase = abatement_phrase(abatement);
+  while (text.find(kAbatement) != std::string::npos) {
+    const std::size_t at = find_ignoring_case(text, kAbatement, 0);
+    text.replace(at, std::string_view(kAbatement).size(), phrase);
+  }
   return text;
 }
 

@@ -196,6 +196,9 @@ std::optional<std::string> counted_text(const FieldDef& f, std::int64_t record_n
 // Columns of the titles' total in a trailer, and of each title's amount in its detail.
 bool total_source(std::string_view source) { return source == "VALOR_TOTAL_TITULOS" || source == "VALOR_TOTAL"; }
 constexpr std::string_view kTitleAmount = "VALOR";
+// Columns that tell a title apart in its detail: records of one title (an entry and an
+// instruction) carry the same.
+bool title_key_source(std::string_view source) { return source == "NUMERO_TITULO" || source == "SEU_NUMERO"; }
 
 struct Reading {
   ReadLine line;
@@ -206,6 +209,7 @@ struct Reading {
   std::vector<std::pair<const FieldDef*, long long>> counts;  // trailer count fields read
   std::vector<std::pair<const FieldDef*, Decimal>> totals;     // trailer amount totals read
   std::optional<Decimal> title_amount;                          // the title's amount, in a detail
+  std::string title_key;  // what tells the title apart: its number and the company's number for it
   std::vector<std::pair<const FieldDef*, std::string>> computed;  // computed fields and their text
   int record_offset = 0;                                          // of the computed fields' record
 };
@@ -237,6 +241,10 @@ Reading read_as(std::string_view bytes, std::size_t number, const std::vector<co
       } else if (digits(raw) && f.content.source() == kTitleAmount && !r.title_amount) {
         r.title_amount = *Decimal::parse(raw);
       }
+      if (title_key_source(f.content.source())) {
+        r.title_key += raw;
+        r.title_key += '\x1F';
+      }
       // Fields of no column: what the layout's own code writes.
       if (c.size() == 1 && f.content.source().empty() &&
           (kind == ReadKind::computed || kind == ReadKind::code || kind == ReadKind::number))
@@ -246,6 +254,19 @@ Reading read_as(std::string_view bytes, std::size_t number, const std::vector<co
     offset += rec->width();
   }
   return r;
+}
+
+// The tier of the records of the layout's own families (record_set).
+constexpr std::size_t kFamilyTier = 1;
+
+// Whether every problem of one reading is a problem of the other too (the same positions, the
+// same rule): the fields where it differs from the other fit.
+bool shared_problems(const Reading& r, const Reading& other) {
+  return std::all_of(r.problems.begin(), r.problems.end(), [&](const Problem& p) {
+    return std::any_of(other.problems.begin(), other.problems.end(), [&](const Problem& q) {
+      return q.from == p.from && q.to == p.to && q.rule == p.rule;
+    });
+  });
 }
 
 }  // namespace
@@ -362,7 +383,8 @@ FileReading read_remittance(std::string_view bytes, const RecordSet& set) {
     std::string record;
   };
   std::vector<Sequence> sequences;
-  std::size_t titles = 0;
+  // The distinct titles of the title records (QTD_TITULOS counts titles, not records).
+  std::set<std::string> distinct_titles;
   Decimal title_total;
   // The running number of a CNAB 240 generator: the batch's records from its header on.
   std::int64_t batch_records = 0;
@@ -379,15 +401,21 @@ FileReading read_remittance(std::string_view bytes, const RecordSet& set) {
         if (static_cast<std::size_t>(candidate_width(c)) == raw.text.size()) width_known = true;
     std::optional<Reading> best;
     const std::vector<const Record*>* best_candidate = nullptr;
-    for (const auto& tier : set.tiers) {
+    for (std::size_t t = 0; t < set.tiers.size(); ++t) {
+      const auto& tier = set.tiers[t];
       if (best && best->score == 0) break;
-      // A later tier replaces a reading of the right type only with a perfect fit.
+      // A later tier replaces a reading of the right type only with a perfect fit; among the
+      // layout's own families, also with a record whose one problem the reading has too (a
+      // variant of the record read that fits every field where the two differ: the fields that
+      // tell the variants apart decide, and one bad field they share stays one problem).
       const bool typed = best && best->score < kTypeMismatch;
       for (const auto& c : tier) {
         if (width_known && static_cast<std::size_t>(candidate_width(c)) != raw.text.size()) continue;
         if (!width_known && c.size() > 1) continue;
         Reading r = read_as(raw.text, number, c);
-        if (typed && r.score > 0) continue;
+        if (typed && r.score > 0 &&
+            !(t == kFamilyTier && r.problems.size() == 1 && r.score < best->score && shared_problems(r, *best)))
+          continue;
         if (!best || r.score < best->score) {
           best = std::move(r);
           best_candidate = &c;
@@ -427,7 +455,8 @@ FileReading read_remittance(std::string_view bytes, const RecordSet& set) {
       sequences.push_back({number, best->sequence, best->sequence_field->from, best->sequence_field->to, record});
     for (const Record* r : *best_candidate)
       if (is_title(r->name())) {
-        ++titles;
+        // A detail without the title's numbers counts as a title of its own.
+        distinct_titles.insert(best->title_key.empty() ? "line " + std::to_string(number) : best->title_key);
         if (best->title_amount) title_total = title_total + *best->title_amount;
       }
     // Batch counts: the batch trailer's and file trailer's counted fields against what their
@@ -462,7 +491,8 @@ FileReading read_remittance(std::string_view bytes, const RecordSet& set) {
     if (trailer && number == raws.size()) {
       for (const auto& [f, value] : best->counts) {
         const bool lines = f->content.source() == "TOTAL_LINHAS";
-        const long long expected = lines ? static_cast<long long>(raws.size()) : static_cast<long long>(titles);
+        const long long expected =
+            static_cast<long long>(lines ? raws.size() : distinct_titles.size());
         if (value != expected)
           out.problems.push_back({number, f->from, f->to, f->content.source(), record,
                                   std::string(lines ? "record count " : "title count ") + std::to_string(value) +

@@ -13,6 +13,13 @@ CREATE FUNCTION public.sysdate() RETURNS timestamp(0)
 CREATE FUNCTION public.nvl(anycompatible, anycompatible) RETURNS anycompatible
   LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE($1, $2) $$;
 
+-- UPPER and LOWER of a number: its text, as the ERP's server converts a number where a text is
+-- asked for (the search dialog folds the letter case of whichever column is searched).
+CREATE FUNCTION public.upper(numeric) RETURNS text
+  LANGUAGE sql IMMUTABLE AS $$ SELECT $1::text $$;
+CREATE FUNCTION public.lower(numeric) RETURNS text
+  LANGUAGE sql IMMUTABLE AS $$ SELECT $1::text $$;
+
 -- TRUNC(date): the date at midnight.
 CREATE FUNCTION public.trunc(timestamp) RETURNS timestamp
   LANGUAGE sql IMMUTABLE AS $$ SELECT date_trunc('day', $1) $$;
