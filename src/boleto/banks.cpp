@@ -553,6 +553,8 @@ Boleto compute(std::string_view bank, const Title& title, const Options& options
   b.nosso_numero_dv = std::move(out.nosso_numero_dv);
   b.agencia_codigo_beneficiario = std::move(out.agencia_codigo);
   b.carteira = std::move(out.carteira);
+  b.valor_formatado = money(cents);
+  if (due) b.vencimento_formatado = due->format("dd/mm/yyyy");
   b.local_pagamento = title.local_pagamento ? *title.local_pagamento : std::string(rule->local_pagamento);
   if (title.pix_copia_e_cola) {
     check_pix(*title.pix_copia_e_cola);

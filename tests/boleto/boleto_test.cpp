@@ -37,7 +37,7 @@ const ManualCase kManual[] = {
      {{"CODIGO_BENEFICIARIO", "005507"}, {"NOSSO_NUMERO", "14222333777777777"}, {"DATA_VENCIMENTO", "2006-08-23"},
       {"VALOR", "321.12"}},
      "10494324200000321120055077222133347777777771", "10490.05505 77222.133348 77777.777713 4 32420000032112",
-     "0055077222133347777777771", "14222333777777777-0"},
+     "0055077222133347777777771", "14222333777777777-2"},
     {"341",
      {{"CARTEIRA", "110"}, {"NOSSO_NUMERO", "12345678"}, {"AGENCIA", "0057"}, {"CONTA", "12345"},
       {"DATA_VENCIMENTO", "2002-05-01"}, {"VALOR", "123.45"}},
@@ -71,6 +71,13 @@ TEST(BoletoManualExamples, TitleToBarcodeLineAndBack) {
     ASSERT_TRUE(p.vencimento);
     EXPECT_EQ(*p.vencimento, *b.vencimento);
   }
+  // The printed amount and due date are the barcode's.
+  const Boleto caixa = compute("104", title(kManual[0].cells));
+  EXPECT_EQ(caixa.valor_formatado, "321,12");
+  EXPECT_EQ(caixa.vencimento_formatado, "23/08/2006");
+  EXPECT_EQ(caixa.banco_codigo_dv, "104-0");
+  EXPECT_EQ(caixa.carteira, "RG");
+  EXPECT_EQ(caixa.agencia_codigo_beneficiario, "005507-7");
   // CAIXA's worked field 1: 104900550 weighs 25, DV 5.
   EXPECT_EQ(mod10("104900550"), 5);
   // The general DV sums the manuals state: CAIXA 788 -> 4, Itaú 742 -> 6, Santander 696 -> 8, BB 712 -> 3.
