@@ -650,5 +650,50 @@ TEST(BoletoPix, CheckedWhenTheBoletoIsComputed) {
   EXPECT_EQ(compute("237", t).pix_copia_e_cola, kStatic);
 }
 
+
+// ---- Hostile input: only the library's own errors, whatever the bytes ----------------------------
+
+TEST(BoletoHostileInput, ReadersRaiseOnlyTheirOwnErrors) {
+  std::mt19937 gen(33);
+  const std::string alphabet = "0123456789 .\t6304A-{}\":,[]nul\x01\xC3\xA9";
+  const auto random_text = [&](std::size_t max) {
+    std::string s(std::uniform_int_distribution<std::size_t>(0, max)(gen), ' ');
+    for (auto& c : s) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(gen)];
+    return s;
+  };
+  const std::string pix =
+      "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+      "Tal6008BRASILIA62070503***63041D3D";
+  const std::string request =
+      R"({"boletos": [{"AGENCIA": "1234", "CONTA": "1", "CARTEIRA": "09", "NOSSO_NUMERO": "1", "VALOR": 10.5}]})";
+  for (int i = 0; i < 3000; ++i) {
+    // Lines of about the right length, and PIX payloads and requests with a few bytes changed.
+    const std::string line = random_text(60);
+    try {
+      parse_line(line, day(2026, 1, 1));
+    } catch (const LineError&) {
+    }
+    std::string p = pix, r = request;
+    for (int k = 0; k < 3; ++k) {
+      p[std::uniform_int_distribution<std::size_t>(0, p.size() - 1)(gen)] = alphabet[static_cast<std::size_t>(i + k) % alphabet.size()];
+      r[std::uniform_int_distribution<std::size_t>(0, r.size() - 1)(gen)] = alphabet[static_cast<std::size_t>(i * 7 + k) % alphabet.size()];
+    }
+    p.resize(std::uniform_int_distribution<std::size_t>(0, p.size())(gen));
+    try {
+      check_pix(p);
+    } catch (const BoletoError&) {
+    }
+    try {
+      for (const auto& t : parse_request_json(r, "r.json")) {
+        try {
+          compute("237", t);
+        } catch (const BoletoError&) {
+        }
+      }
+    } catch (const InputError&) {
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cobranca::boleto
