@@ -95,6 +95,10 @@ set(COBRANCA_CORE_SOURCES
   src/session/libpq_on_demand.cpp
   # memory in huge pages for the buffers of large reads and writes
   src/common/page_arena.cpp
+  # boletos: barcode, linha digitável, each bank's campo livre, PIX check; the request
+  src/boleto/rules.cpp
+  src/boleto/banks.cpp
+  src/boleto/request.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp
@@ -117,6 +121,8 @@ set(COBRANCA_HOST_SOURCES
   src/host/json_chunks.cpp
   # the rows CSV reader (--rows): quote-free lines split directly, libcsv for the rest
   src/host/csv_reader.cpp
+  # boletos: the request's CSV form, --json, parse
+  src/host/boleto_command.cpp
 )
 list(TRANSFORM COBRANCA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 list(TRANSFORM COBRANCA_EXPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

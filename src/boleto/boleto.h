@@ -20,15 +20,24 @@ namespace cobranca::boleto {
 
 // A title that cannot become a boleto: a column its bank needs is missing or malformed, a value
 // is longer than its field, the amount is over the bank's limit, the PIX payload is invalid.
-// column() names the request column at fault ("" when the fault is not one column's).
+// column() names the request column at fault ("" when the fault is not one column's); row() the
+// title's row in its request (1-based; 0 when not known). The message reads
+// "row 3: NOSSO_NUMERO: <reason>".
 class BoletoError : public Error {
  public:
-  BoletoError(std::string column, const std::string& message)
-      : Error(column.empty() ? message : column + ": " + message), column_(std::move(column)) {}
+  BoletoError(std::string column, const std::string& reason, std::size_t row = 0)
+      : Error((row ? "row " + std::to_string(row) + ": " : std::string()) + (column.empty() ? "" : column + ": ") +
+              reason),
+        column_(std::move(column)),
+        reason_(reason),
+        row_(row) {}
   const std::string& column() const { return column_; }
+  const std::string& reason() const { return reason_; }
+  std::size_t row() const { return row_; }
 
  private:
-  std::string column_;
+  std::string column_, reason_;
+  std::size_t row_ = 0;
 };
 
 // A bank code with no boleto rule here: "bank 208 (BTG Pactual): no boleto rule is known for it".
@@ -174,9 +183,9 @@ std::vector<Boleto> compute_all(std::string_view bank, const std::vector<Title>&
 // mod10: weights 2,1,2,1... from the rightmost digit, the digits of each product added;
 // DV = (10 - sum mod 10) mod 10.
 int mod10(std::string_view digits);
-// Weighted sum with weights low..high cycling from the rightmost digit (m11[2-9]: 2, 9;
-// m11[2-7]: 2, 7).
-int weighted_sum(std::string_view digits, int low, int high);
+// Weighted sum with weights first..last cycling from the rightmost digit: m11[2-9] is (2, 9),
+// m11[2-7] (2, 7), and m11[9-2] (9, 2) counts down.
+int weighted_sum(std::string_view digits, int first, int last);
 // The general check digit (barcode position 5) of the 43 digits at 1-4 and 6-44 (a 44-digit
 // barcode whose position 5 is ignored): 11 - r, and 1 where that gives 0, 10 or 11. Never 0.
 int general_dv(std::string_view barcode44);

@@ -11,6 +11,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "host/boleto_command.h"
 #include "host/console_ui.h"
 #include "host/erp_database.h"
 #include "host/inspect_command.h"
@@ -289,6 +290,8 @@ int run_cli(int argc, char** argv) {
                                           "text typed into the search box and searched; one row found is printed "
                                           "without a click");
   InspectCommands inspect(app);
+  // boletos: JSON, PDF, reading a line back
+  BoletoCommand boleto(app);
 
   try {
     app.parse(argc, argv);
@@ -316,6 +319,7 @@ int run_cli(int argc, char** argv) {
     }
     if (report.chosen()) return report.run(g.db, g.company);
     if (inspect.chosen()) return inspect.run(g.db, g.company);
+    if (boleto.chosen()) return boleto.run();
   } catch (const InputError& e) {
     std::cerr << "cobranca: " << e.what() << "\n";
     return kExitBadInput;

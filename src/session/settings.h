@@ -1,10 +1,12 @@
-// Deployment settings that are not part of the code: the database role's password and the
-// offline point-of-sale account's password.
+// Deployment settings that are not part of the code: the database role's password, the
+// offline point-of-sale account's password, and the Itaú carteiras whose boleto nosso-número
+// DAC leaves out agência and conta.
 //
 // Read from the environment (COBRANCA_ROLE_PASSWORD, COBRANCA_PDV_PASSWORD) or, when unset, from
 // the configuration file named by COBRANCA_CONFIG (default: $XDG_CONFIG_HOME/cobranca/cobranca.conf,
 // then ~/.config/cobranca/cobranca.conf, then /etc/cobranca/cobranca.conf), lines "name=value"
-// with the names role_password and pdv_password. The values are never logged or shown.
+// with the names role_password, pdv_password and itau_dac_carteiras. The passwords are never
+// logged or shown.
 #pragma once
 
 #include <optional>
@@ -15,6 +17,8 @@ namespace cobranca {
 struct Settings {
   std::string role_password;
   std::string pdv_password;
+  // itau_dac_carteiras=104,105,112,... (commas or blanks); unset: the built-in list.
+  std::optional<std::string> itau_dac_carteiras;
 
   static Settings load();
   // Reads "name=value" lines; unknown names are ignored, '#' starts a comment line.
