@@ -99,6 +99,7 @@ set(COBRANCA_CORE_SOURCES
   src/boleto/rules.cpp
   src/boleto/banks.cpp
   src/boleto/request.cpp
+  src/boleto/options.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp

@@ -74,14 +74,17 @@ bool all_digits(const QString& s) {
   return !s.isEmpty();
 }
 
-// CPF (11 digits) and CNPJ (14 digits) with their punctuation; any other text as written.
+// CPF (11 digits) and CNPJ (14 digits), named, with their punctuation when given as digits
+// alone; any other text as written.
 QString document(const std::optional<std::string>& value) {
-  QString d = text(value);
-  if (!all_digits(d)) return d;
-  if (d.size() == 11) return "CPF " + d.mid(0, 3) + "." + d.mid(3, 3) + "." + d.mid(6, 3) + "-" + d.mid(9, 2);
-  if (d.size() == 14)
-    return "CNPJ " + d.mid(0, 2) + "." + d.mid(2, 3) + "." + d.mid(5, 3) + "/" + d.mid(8, 4) + "-" + d.mid(12, 2);
-  return d;
+  const QString d = text(value);
+  qsizetype digits = 0;
+  for (QChar c : d) digits += c.isDigit();
+  if (digits != 11 && digits != 14) return d;
+  const QString name = digits == 11 ? QStringLiteral("CPF ") : QStringLiteral("CNPJ ");
+  if (!all_digits(d)) return name + d;
+  if (digits == 11) return name + d.mid(0, 3) + "." + d.mid(3, 3) + "." + d.mid(6, 3) + "-" + d.mid(9, 2);
+  return name + d.mid(0, 2) + "." + d.mid(2, 3) + "." + d.mid(5, 3) + "/" + d.mid(8, 4) + "-" + d.mid(12, 2);
 }
 
 QString cep(const std::optional<std::string>& value) {
@@ -683,6 +686,10 @@ std::size_t write_boletos_pdf(const BoletoPdfJob& job) {
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setTitle(job.title.empty() ? QStringLiteral("Boletos") : QString::fromStdString(job.title));
     writer.setCreator(QStringLiteral("cobranca"));
+    const QRectF paper = writer.pageLayout().fullRectPoints();
+    if (std::abs(paper.width() * 25.4 / 72 - G::kPageWidth) > 0.01 ||
+        std::abs(paper.height() * 25.4 / 72 - G::kPageHeight) > 0.01)
+      throw std::logic_error("the PDF writer's A4 page is not the one the boletos are laid out on");
     QPainter painter;
     if (!painter.begin(&writer)) throw IoError("cannot write " + job.output);
     Type type;
@@ -730,6 +737,10 @@ std::size_t write_boletos_pdf(const BoletoPdfJob& job) {
 int run_boletos_pdf(const BoletoPdfJob& job, std::ostream& err) {
   // A PDF needs no screen: the off-screen platform draws it unless another one was chosen.
   std::unique_ptr<QGuiApplication> app;
+  if (QCoreApplication::instance() && !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    err << "the boletos are drawn in a graphical application, and this process runs a console one\n";
+    return 1;
+  }
   if (!QGuiApplication::instance()) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
@@ -741,7 +752,7 @@ int run_boletos_pdf(const BoletoPdfJob& job, std::ostream& err) {
     write_boletos_pdf(job);
     return 0;
   } catch (const std::exception& e) {
-    err << "cobranca boleto: " << e.what() << "\n";
+    err << e.what() << "\n";
     return 1;
   }
 }

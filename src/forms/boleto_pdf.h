@@ -33,16 +33,17 @@ struct BoletoPdfJob {
 std::size_t write_boletos_pdf(const BoletoPdfJob& job);
 
 // The same for the command line and the plug-in: a QGuiApplication on the off-screen platform
-// when the process has none. Answers the exit status (0 written, 1 failure with the message on
-// `err`).
+// when the process has none. Answers the exit status (0 written, 1 failure with its one-line
+// message on `err`).
 int run_boletos_pdf(const BoletoPdfJob& job, std::ostream& err);
 
 // The drawing's geometry, in millimetres from the top left corner of the page, for the tests
 // that measure the rendered page.
 struct BoletoGeometry {
-  static constexpr double kPageWidth = 210.0, kPageHeight = 297.0;
+  // A4 as the PDF writer makes it: 595 x 842 points (210 x 297.04 mm).
+  static constexpr double kPageWidth = 595 * 25.4 / 72, kPageHeight = 842 * 25.4 / 72;
   // One boleto per page: the ficha's left edge and its bottom edge (the page's bottom edge).
-  static constexpr double kPageFichaLeft = 8.0, kPageFichaBottom = 297.0;
+  static constexpr double kPageFichaLeft = 8.0, kPageFichaBottom = kPageHeight;
   // Carnê: three slips of 99 mm; each ficha's left edge, its bottom edge is its slip's.
   static constexpr double kCarneFichaLeft = 34.0, kCarneSlipHeight = 99.0;
   static constexpr int kCarneSlips = 3;

@@ -32,8 +32,8 @@ std::vector<std::uint8_t> elements(std::string_view digits) {
   for (char c : digits)
     if (c < '0' || c > '9') throw std::invalid_argument("interleaved 2 of 5 codes digits only");
   std::vector<std::uint8_t> out;
-  out.reserve(static_cast<std::size_t>(digits.size()) * 5 + 7);
-  out.insert(out.end(), {kNarrow, kNarrow, kNarrow, kNarrow});  // start: bar, space, bar, space
+  out.reserve(digits.size() * 5 + 7);
+  for (int k = 0; k < 4; ++k) out.push_back(kNarrow);  // start: bar, space, bar, space
   for (std::size_t i = 0; i < digits.size(); i += 2) {
     const auto& bars = kPatterns[digits[i] - '0'];
     const auto& spaces = kPatterns[digits[i + 1] - '0'];
@@ -42,7 +42,7 @@ std::vector<std::uint8_t> elements(std::string_view digits) {
       out.push_back(width(spaces[k]));
     }
   }
-  out.insert(out.end(), {kWide, kNarrow, kNarrow});  // stop: wide bar, space, bar
+  for (std::uint8_t w : {kWide, kNarrow, kNarrow}) out.push_back(w);  // stop: wide bar, space, bar
   return out;
 }
 

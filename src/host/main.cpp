@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <sstream>
 
 #include "forms/boleto_pdf.h"
 #include "host/boleto_command.h"
@@ -67,7 +68,10 @@ int boleto_pdf_in_module(const cobranca::host::BoletoPdfJob& job, std::ostream& 
   // instead of returned to the system and asked for again, page after page.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  return cobranca::forms_module().write_boletos_pdf(pdf, err);
+  std::ostringstream message;
+  const int status = cobranca::forms_module().write_boletos_pdf(pdf, message);
+  if (status != 0) err << "cobranca boleto: " << message.str();
+  return status;
 }
 #endif
 
