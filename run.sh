@@ -12,7 +12,8 @@ PACKAGES=(build-essential cmake pkg-config libsqlite3-dev nlohmann-json3-dev lib
           libsimdjson-dev libsodium-dev
           libpq-dev postgresql
           libgtest-dev libgmock-dev libbenchmark-dev file
-          qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation poppler-utils)
+          qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation poppler-utils
+          libqrencode-dev zbar-tools)
 # The fuzz targets (libFuzzer) need clang and its runtime; only ./run.sh fuzz installs them.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

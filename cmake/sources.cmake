@@ -99,6 +99,7 @@ set(COBRANCA_CORE_SOURCES
   src/boleto/rules.cpp
   src/boleto/banks.cpp
   src/boleto/request.cpp
+  src/boleto/options.cpp
 )
 set(COBRANCA_EXPORT_SOURCES
   src/library/exports.cpp
@@ -142,5 +143,9 @@ set(COBRANCA_FORMS_SOURCES
   src/forms/ocorrencias_cliente_form.cpp
   src/forms/ocorrencias_command.cpp
   src/forms/ocorrencias_export.cpp
+  # the printed boleto: barcode, PIX QR code, pages
+  src/forms/itf.cpp
+  src/forms/qr.cpp
+  src/forms/boleto_pdf.cpp
 )
 list(TRANSFORM COBRANCA_FORMS_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

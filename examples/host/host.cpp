@@ -1,7 +1,8 @@
 // A small ERP host: loads the cobranca plug-in at run time, connects to the ERP database, fills
-// the remittance screen from a request file and calls one bank export.
+// the remittance screen from a request file and calls one bank export; or prints boletos.
 //
 //   cobranca-host LAYOUT REQUEST OUTPUT
+//   cobranca-host boleto BANK REQUEST.json OUTPUT.pdf
 //
 // REQUEST is the JSON request of `cobranca remessa` ({"layout_index": 1, "datasets": {...}}),
 // or a CSV file (header row, RFC 4180 quoting, UTF-8) with the rows of qryRemessaCNAB400.
@@ -9,7 +10,8 @@
 // COBRANCA_DB names the ERP database (the connection's SERVER NAME); COBRANCA_COMPANY the
 // company (default 1). Exit status: the export's status (0 done, 1 failed, 2 silent abort), 3 when
 // the routine showed a warning or error box, 4 when the plug-in or its export cannot be loaded,
-// 5 for a bad request file.
+// 5 for a bad request file. The boleto form hands a JSON boleto request (the one of
+// `cobranca boleto`) to the export cobranca_boleto_pdf, which writes the PDF: one call.
 #include <cobranca/cobranca.h>
 #include <dlfcn.h>
 
@@ -313,11 +315,45 @@ F symbol(void* plugin, const std::string& name) {
   return reinterpret_cast<F>(s);
 }
 
+void* load_plugin() {
+  const char* path = std::getenv("COBRANCA_PLUGIN");
+  void* plugin = dlopen(path && *path ? path : "libcobranca.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!plugin) std::fprintf(stderr, "cannot load the plug-in: %s\n", dlerror());
+  return plugin;
+}
+
+// The boletos of a JSON request as a PDF: the whole request in, the file out, in one call.
+int print_boletos(const std::string& bank, const std::string& request, const std::string& output) {
+  std::ifstream in(request, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", request.c_str());
+    return 5;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  void* plugin = load_plugin();
+  if (!plugin) return 4;
+  int status = COBRANCA_FAILED;
+  try {
+    const auto boleto_pdf = symbol<cobranca_boleto_pdf_export>(plugin, "cobranca_boleto_pdf");
+    const auto last_error = symbol<cobranca_last_error_export>(plugin, "cobranca_last_error");
+    status = boleto_pdf(bank.c_str(), text.str().c_str(), output.c_str(), /*carne=*/0);
+    std::fprintf(stderr, "cobranca_boleto_pdf: status %d%s%s\n", status, *last_error() ? ": " : "", last_error());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    status = 4;
+  }
+  dlclose(plugin);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "boleto") return print_boletos(argv[2], argv[3], argv[4]);
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s LAYOUT REQUEST OUTPUT\n", argv[0]);
+    std::fprintf(stderr, "usage: %s LAYOUT REQUEST OUTPUT\n       %s boleto BANK REQUEST.json OUTPUT.pdf\n", argv[0],
+                 argv[0]);
     return 5;
   }
   const std::string layout = argv[1], request = argv[2], output = argv[3];
@@ -337,12 +373,8 @@ int main(int argc, char** argv) {
   }
   screen.output = output;
 
-  const char* path = std::getenv("COBRANCA_PLUGIN");
-  void* plugin = dlopen(path && *path ? path : "libcobranca.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!plugin) {
-    std::fprintf(stderr, "cannot load the plug-in: %s\n", dlerror());
-    return 4;
-  }
+  void* plugin = load_plugin();
+  if (!plugin) return 4;
   int status = COBRANCA_FAILED;
   try {
     const auto db_sync = symbol<cobranca_dbsync_export>(plugin, "DBSyncXE");

@@ -2,6 +2,7 @@
 // included, is linked in hidden: only this table leaves it.
 #include "forms/module.h"
 
+#include "forms/boleto_pdf.h"
 #include "forms/ocorrencias_command.h"
 #include "forms/ocorrencias_export.h"
 #include "forms/search_command.h"
@@ -41,7 +42,7 @@ void abre_ocorrencias_cliente(Session& session, bool modal) {
 }
 
 const forms::ModuleEntries kEntries{COBRANCA_FORMS_BUILD_TAG, sizeof(forms::ModuleEntries), &run_search,
-                                    &run_ocorrencias, &abre_ocorrencias_cliente};
+                                    &run_ocorrencias, &abre_ocorrencias_cliente, &forms::run_boletos_pdf};
 
 }  // namespace
 

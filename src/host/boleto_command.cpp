@@ -5,12 +5,12 @@
 #include <fstream>
 #include <iostream>
 
+#include "boleto/options.h"
 #include "boleto/request.h"
 #include "common/errors.h"
 #include "host/csv_reader.h"
 #include "host/memory_dataset.h"
 #include "host/commands.h"
-#include "session/settings.h"
 
 namespace cobranca::host {
 
@@ -88,26 +88,7 @@ std::vector<boleto::Title> read_boleto_request(const std::string& path) {
   return is_json(path) ? boleto::read_request_json(path) : read_csv(path);
 }
 
-boleto::Options boleto_options() {
-  boleto::Options o;
-  const Settings settings = Settings::load();
-  if (settings.itau_dac_carteiras) {
-    o.itau_dac_carteiras.clear();
-    std::string item;
-    for (const char c : *settings.itau_dac_carteiras + ",") {
-      if (c == ',' || c == ' ' || c == '\t') {
-        if (!item.empty()) o.itau_dac_carteiras.push_back(item);
-        item.clear();
-      } else if (c >= '0' && c <= '9') {
-        item += c;
-      } else {
-        throw InputError("itau_dac_carteiras: '" + *settings.itau_dac_carteiras +
-                         "' is not a list of carteiras (digits separated by commas)");
-      }
-    }
-  }
-  return o;
-}
+boleto::Options boleto_options() { return boleto::configured_options(); }
 
 void set_boleto_pdf_runner(BoletoPdfRunner runner) { g_pdf_runner = runner; }
 

@@ -3,9 +3,13 @@
 #include "library/exports.h"
 
 #include <exception>
+#include <sstream>
 #include <string>
 
+#include "boleto/options.h"
+#include "boleto/request.h"
 #include "common/errors.h"
+#include "forms/boleto_pdf.h"
 #include "library/dados_para_json.h"
 #include "library/forms_module.h"
 #include "library/library.h"
@@ -73,6 +77,31 @@ int Ex_F_ROcorrenciasCliente(void*, bool modal) {
 #else
     (void)modal;
     throw cobranca::InputError("this build has no forms (Qt 6 was not found when it was built)");
+#endif
+  });
+}
+
+int cobranca_boleto_pdf(const char* bank, const char* request, const char* pdf_path, int carne) {
+  return guarded([&] {
+    if (!bank || !request || !pdf_path || !*pdf_path)
+      throw cobranca::InputError("cobranca_boleto_pdf: give the bank, the request and the PDF file");
+    const auto titles = cobranca::boleto::parse_request_json(request, "request");
+    const auto boletos = cobranca::boleto::compute_all(bank, titles, cobranca::boleto::configured_options());
+#ifdef COBRANCA_HAVE_FORMS
+    cobranca::forms::BoletoPdfJob job;
+    job.titles = &titles;
+    job.boletos = &boletos;
+    job.output = pdf_path;
+    job.carne = carne != 0;
+    std::ostringstream err;
+    if (cobranca::forms_module().write_boletos_pdf(job, err) != 0) {
+      std::string message = err.str();
+      while (!message.empty() && message.back() == '\n') message.pop_back();
+      throw cobranca::IoError(message);
+    }
+#else
+    (void)carne;
+    throw cobranca::InputError("this build has no forms (Qt 6 was not found when it was built): no PDF");
 #endif
   });
 }

@@ -34,6 +34,13 @@ COBRANCA_EXPORT const char* cobranca_last_error(void);
 // Opens the customer-occurrences report form (FIN102); `reserved` is not used. Fails with a
 // message when this build has no forms or no display is available.
 COBRANCA_EXPORT int Ex_F_ROcorrenciasCliente(void* reserved, bool modal);
+// Renders the boletos of a request to a PDF file: `bank` is the 3-digit code ("237"), `request`
+// the JSON text {"boletos": [{"AGENCIA": "1234", ...}, ...]} (UTF-8, the columns of
+// `cobranca boleto`), `pdf_path` the file written; `carne` nonzero puts three boletos on a page.
+// Every title is computed and checked (PIX CRC included) before a page is drawn: a refused
+// request answers COBRANCA_FAILED with the row and column in cobranca_last_error() and writes
+// nothing. Needs no DBSyncXE; the forms module draws the pages (loaded on the first call).
+COBRANCA_EXPORT int cobranca_boleto_pdf(const char* bank, const char* request, const char* pdf_path, int carne);
 
 // The bank exports, one pair per layout suffix, looked up by name (dlsym):
 //   int ex_gera_remessa_cobranca_<suffix>(RemittanceRequest** request);
@@ -44,6 +51,7 @@ typedef int (*cobranca_dbsync_export)(void* reserved1, void* reserved2, const ch
 typedef int (*cobranca_set_empresa_export)(double company);
 typedef int (*cobranca_lib_exit_export)(void);
 typedef const char* (*cobranca_last_error_export)(void);
+typedef int (*cobranca_boleto_pdf_export)(const char* bank, const char* request, const char* pdf_path, int carne);
 
 #ifdef __cplusplus
 }

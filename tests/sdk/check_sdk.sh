@@ -115,6 +115,14 @@ set -e
 [ "$status" = 1 ] && grep -q 'ex_gera_remessa_cobranca_bradesco: status 1: .' "$work/fail.err" \
   || fail "failing export: exit $status, $(cat "$work/fail.err")"
 
+# The boleto export: a JSON request in, the PDF out, in one call of the installed plug-in (which
+# loads the installed forms module).
+if [ -e "$BUILD/cobranca-forms.so" ]; then
+  COBRANCA_PLUGIN="$prefix/lib/libcobranca.so.0" "$host" boleto 104 "$SOURCE/examples/boleto/caixa.json" \
+    "$work/host/boletos.pdf" 2>"$work/boleto.err" || fail "boleto export: $(cat "$work/boleto.err")"
+  pdfinfo "$work/host/boletos.pdf" | grep -q '^Pages: *1$' || fail "boleto export: no one-page PDF"
+fi
+
 # 4. The Debian package of the same tree.
 (cd "$work" && "$CPACK" -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work/deb" >/dev/null)
 deb=$(ls "$work"/deb/cobranca_*.deb)
