@@ -19,6 +19,7 @@ void Settings::read_file(const std::string& path, Settings& into) {
     const std::string value(trim(t.substr(eq + 1)));
     if (iequals(name, "role_password")) into.role_password = value;
     if (iequals(name, "pdv_password")) into.pdv_password = value;
+    if (iequals(name, "token_file")) into.token_file = value;
   }
 }
 

@@ -4,7 +4,7 @@
 // Read from the environment (COBRANCA_ROLE_PASSWORD, COBRANCA_PDV_PASSWORD) or, when unset, from
 // the configuration file named by COBRANCA_CONFIG (default: $XDG_CONFIG_HOME/cobranca/cobranca.conf,
 // then ~/.config/cobranca/cobranca.conf, then /etc/cobranca/cobranca.conf), lines "name=value"
-// with the names role_password and pdv_password. The values are never logged or shown.
+// with the names role_password, pdv_password and token_file. The values are never logged or shown.
 #pragma once
 
 #include <optional>
@@ -15,6 +15,8 @@ namespace cobranca {
 struct Settings {
   std::string role_password;
   std::string pdv_password;
+  // The bearer tokens' file of `cobranca serve` (token_file).
+  std::string token_file;
 
   static Settings load();
   // Reads "name=value" lines; unknown names are ignored, '#' starts a comment line.
