@@ -220,6 +220,13 @@ struct cobranca_handle {
 namespace cobranca::capi {
 namespace {
 
+// The code of an exception, as guarded gives it.
+int guarded_code(const std::exception& e) {
+  if (dynamic_cast<const NotConnected*>(&e)) return COBRANCA_C_BAD_INPUT;
+  if (dynamic_cast<const InputError*>(&e) || dynamic_cast<const DataError*>(&e)) return COBRANCA_C_BAD_INPUT;
+  return COBRANCA_C_FAILED;
+}
+
 // Runs one call on the handle: its lock held, its messages reset, every exception turned into
 // a code and a message.
 template <class F>
@@ -460,6 +467,13 @@ std::string layouts_json() {
   return j.dump(2) + "\n";
 }
 
+// A message that names a file of the call's own folder names it as the caller knows it.
+void rename_in_message(::cobranca_handle* h, const std::string& path, const std::string& name) {
+  for (std::string* m : {&h->errmsg, &h->summary})
+    for (std::size_t at = m->find(path); at != std::string::npos; at = m->find(path, at + name.size()))
+      m->replace(at, path.size(), name);
+}
+
 void check_out(char** out, std::size_t* out_size) {
   if (!out) throw Failure{COBRANCA_C_BAD_INPUT, "no place for the result"};
   *out = nullptr;
@@ -524,7 +538,16 @@ int cobranca_remessa(cobranca_handle* h, const char* layout, const char* request
     const std::string in = folder.file(csv ? "request.csv" : "request.json");
     write_file(in, request, request ? request_size : 0);
     const std::string output = folder.file("remessa.out");
-    const int rc = remessa(h, l, in, csv, output, o, false);
+    int rc;
+    try {
+      rc = remessa(h, l, in, csv, output, o, false);
+    } catch (const cobranca::SilentAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      h->errmsg = e.what();
+      rename_in_message(h, in, "request");
+      throw Failure{guarded_code(e), h->errmsg};
+    }
     if (rc == COBRANCA_C_OK) give(read_file(output), out, out_size);
     return rc;
   });
@@ -552,7 +575,17 @@ int cobranca_retorno(cobranca_handle* h, const char* layout, const char* file, s
     const std::string in = folder.file(name);
     write_file(in, file, file ? file_size : 0);
     const std::string output = folder.file(name == "rows.out" ? "rows.result" : "rows.out");
-    const int rc = retorno(h, l, in, output, o);
+    int rc;
+    try {
+      rc = retorno(h, l, in, output, o);
+    } catch (const cobranca::SilentAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      h->errmsg = e.what();
+      rename_in_message(h, in, name);
+      throw Failure{guarded_code(e), h->errmsg};
+    }
+    rename_in_message(h, in, name);
     if (rc == COBRANCA_C_OK) give(read_file(output), out, out_size);
     return rc;
   });

@@ -210,10 +210,19 @@ int http_status(int rc) {
   }
 }
 
+// Texts with a file of the request's folder named as the client knows it.
+std::string renamed(std::string text, const std::string& path, const std::string& name) {
+  if (path.empty()) return text;
+  for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + name.size()))
+    text.replace(at, path.size(), name);
+  return text;
+}
+
 // The error answer of a call that failed on the handle.
-void call_failed(httplib::Response& res, ::cobranca_handle* h, int rc) {
+void call_failed(httplib::Response& res, ::cobranca_handle* h, int rc, const std::string& path = {},
+                 const std::string& name = {}) {
   const int status = http_status(rc);
-  ordered_json body{{"error", cobranca_errmsg(h)}, {"status", status}};
+  ordered_json body{{"error", renamed(cobranca_errmsg(h), path, name)}, {"status", status}};
   if (rc == COBRANCA_C_REFUSED) {
     body["title"] = cobranca_errtitle(h);
     body["text"] = cobranca_errtext(h);
@@ -263,18 +272,24 @@ class RequestFolder {
 };
 
 // Receives the body into a file of the request's folder, without holding it whole.
-bool receive_body(const httplib::ContentReader& reader, const std::string& path, int deadline_seconds,
-                  std::string& problem) {
+int receive_body(const httplib::ContentReader& reader, const std::string& path, int deadline_seconds,
+                 std::size_t limit, std::string& problem) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     problem = "cannot create a temporary file: " + std::string(std::strerror(errno));
-    return false;
+    return 500;
   }
   const auto deadline = Clock::now() + std::chrono::seconds(deadline_seconds);
-  bool write_failed = false, too_slow = false;
+  bool write_failed = false, too_slow = false, too_large = false;
+  std::size_t received = 0;
   const bool read = reader([&](const char* data, std::size_t size) {
     if (Clock::now() > deadline) {
       too_slow = true;
+      return false;
+    }
+    received += size;
+    if (received > limit) {
+      too_large = true;
       return false;
     }
     if (std::fwrite(data, 1, size, f) != size) {
@@ -284,10 +299,23 @@ bool receive_body(const httplib::ContentReader& reader, const std::string& path,
     return true;
   });
   if (std::fclose(f) != 0) write_failed = true;
-  if (too_slow) problem = "the request body took too long";
-  else if (write_failed) problem = "cannot write a temporary file: " + std::string(std::strerror(errno));
-  else if (!read) problem = "the request body could not be read";
-  return read && !write_failed && !too_slow;
+  if (too_large) {
+    problem = "the request body is larger than the limit";
+    return 413;
+  }
+  if (too_slow) {
+    problem = "the request body took too long";
+    return 408;
+  }
+  if (write_failed) {
+    problem = "cannot write a temporary file: " + std::string(std::strerror(errno));
+    return 500;
+  }
+  if (!read) {
+    problem = "the request body could not be read";
+    return 400;
+  }
+  return 200;
 }
 
 // Streams a file of the request's folder as the answer; the folder goes when it is sent.
@@ -455,6 +483,15 @@ class Service {
     return true;
   }
 
+  // A body announced larger than the limit is refused before it is read.
+  int body_too_large(const httplib::Request& req, httplib::Response& res) const {
+    const std::string length = header_or(req, "Content-Length");
+    if (length.empty() || std::strtoull(length.c_str(), nullptr, 10) <= options_.max_body) return 0;
+    error_answer(res, 413, "the request body is larger than the limit");
+    res.set_header("Connection", "close");
+    return 413;
+  }
+
   ::cobranca_handle* handle(httplib::Response& res) {
     std::string message;
     ::cobranca_handle* h = worker_handle(message);
@@ -470,13 +507,15 @@ class Service {
     auto folder = std::make_shared<RequestFolder>();
     const std::string request = folder->file(csv ? "request.csv" : "request.json");
     std::string problem;
-    if (!receive_body(reader, request, options_.timeout * 4, problem)) return error_answer(res, 400, problem);
+    if (const int got = body_too_large(req, res); got) return;
+    if (const int got = receive_body(reader, request, options_.timeout * 4, options_.max_body, problem); got != 200)
+      return error_answer(res, got, problem);
     ::cobranca_handle* h = handle(res);
     if (!h) return;
     const std::string layout = req.matches[1];
     const std::string output = folder->file("remessa.out");
     const int rc = cobranca_remessa_file(h, layout.c_str(), request.c_str(), output.c_str(), options.c_str());
-    if (rc != COBRANCA_C_OK) return call_failed(res, h, rc);
+    if (rc != COBRANCA_C_OK) return call_failed(res, h, rc, request, "request");
     g_metrics.records_written += static_cast<unsigned long long>(cobranca_count(h));
     res.set_header("Content-Disposition", "attachment; filename=\"" + layout + ".REM\"");
     file_answer(res, folder, output, "application/octet-stream");
@@ -500,14 +539,16 @@ class Service {
     auto folder = std::make_shared<RequestFolder>();
     const std::string file = folder->file(name);
     std::string problem;
-    if (!receive_body(reader, file, options_.timeout * 4, problem)) return error_answer(res, 400, problem);
+    if (const int got = body_too_large(req, res); got) return;
+    if (const int got = receive_body(reader, file, options_.timeout * 4, options_.max_body, problem); got != 200)
+      return error_answer(res, got, problem);
     ::cobranca_handle* h = handle(res);
     if (!h) return;
     const std::string layout = req.matches[1];
     const std::string output = folder->file("rows.out");
     const int rc = cobranca_retorno_file(h, layout.c_str(), file.c_str(), output.c_str(), kept.c_str());
     g_metrics.lines_imported += static_cast<unsigned long long>(cobranca_count(h));
-    if (rc != COBRANCA_C_OK) return call_failed(res, h, rc);
+    if (rc != COBRANCA_C_OK) return call_failed(res, h, rc, file, name);
     file_answer(res, folder, output, csv ? "text/csv" : "application/json");
   }
 

@@ -313,6 +313,8 @@ class Statuses(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.db = new_database(cls.tmp.name)
+        # Sicredi accounts: 30 is the one the sample file names, 31 another one
+        run([CLI, "db", "load", cls.db, os.path.join(os.path.dirname(__file__), "sicredi_accounts.json")], check=True)
         cls.server = Server(cls.db, "--max-body", "100000", "--timeout", "2")
 
     @classmethod
@@ -327,7 +329,7 @@ class Statuses(unittest.TestCase):
         u = self.server.url
         cases = [
             # name, method, path, params, body, headers, status, text in the error
-            ("malformed JSON names its line", "POST", "/v1/remessa/bradesco", {}, b'{"datasets":\n {,}}', {}, 400, ":2:"),
+            ("malformed JSON names its line", "POST", "/v1/remessa/bradesco", {}, b'{"datasets":\n {,}}', {}, 400, "request: parse error at line 2"),
             ("unknown column", "POST", "/v1/remessa/bradesco", {},
              b'{"datasets": {"qryRemessaCNAB400": [{"NO_SUCH_COLUMN": "1"}]}}', {}, 400, "NO_SUCH_COLUMN"),
             ("row that cannot be read", "POST", "/v1/remessa/bradesco", {}, b'NOME_EMPRESA\n"unclosed\n',
@@ -358,46 +360,45 @@ class Statuses(unittest.TestCase):
                     self.assertIn(e["text"], e["error"])
 
     def test_question_needs_yes(self):
-        """Sicredi asks whether to import a file of another account: 409 with the question; yes=true
-        imports it as `--yes` does."""
-        db = self.db
+        """Sicredi asks whether to import a file of another account than the screen's: 409 with the
+        question; yes=true imports it as `--yes` does."""
         path = os.path.join(SOURCE, "examples", "retorno", "S1234515.CRT")
         body = open(path, "rb").read()
-        params = {"bank": 748, "account": 10, "file_name": "S1234515.CRT"}
-        cli = run([CLI, "--db", db, "retorno", "sicredi", path, "--bank", "748", "--account", "10"])
+        params = {"bank": 748, "account": 31, "file_name": "S1234515.CRT"}
+        cli = run([CLI, "--db", self.db, "retorno", "sicredi", path, "--bank", "748", "--account", "31"],
+                  stdin=subprocess.DEVNULL)
+        self.assertEqual(cli.returncode, 3)
         r = requests.post(self.server.url + "/v1/retorno/sicredi", params=params, data=body)
-        if cli.returncode == 0:
-            self.skipTest("the demo data asks no question of this file")
         self.assertEqual(r.status_code, 409, r.text)
-        self.assertIn(r.json()["question"], cli.stderr.decode())
-        yes = run([CLI, "--db", db, "retorno", "sicredi", path, "--bank", "748", "--account", "10", "--yes"])
+        e = r.json()
+        self.assertEqual(e["title"], ".:: Confirmação ::.")
+        self.assertIn("%s %s" % (e["title"], e["question"]), cli.stderr.decode())
+        yes = run([CLI, "--db", self.db, "retorno", "sicredi", path, "--bank", "748", "--account", "31", "--yes"])
+        self.assertEqual(yes.returncode, 0, yes.stderr)
         r = requests.post(self.server.url + "/v1/retorno/sicredi", params=dict(params, yes="true"), data=body)
-        self.assertEqual(r.status_code, 200 if yes.returncode == 0 else 422, r.text)
-        if r.status_code == 200:
-            self.assertEqual(r.content, yes.stdout)
+        self.assertEqual(r.status_code, 200, r.text)
+        self.assertEqual(r.content, yes.stdout)
+        self.assertTrue(r.json()["rows"])
 
     def test_stalled_client_is_cut_off(self):
-        """A client that sends half its headers and stops is closed after the read timeout."""
-        s = socket.create_connection(("127.0.0.1", self.server.port))
-        s.sendall(b"POST /v1/retorno/bradesco HTTP/1.1\r\nHost: x\r\n")
-        s.settimeout(30)
-        start = time.time()
-        self.assertEqual(s.recv(4096), b"")
-        self.assertLess(time.time() - start, 20)
-        s.close()
-        # and one that announces a body and never sends it
-        s = socket.create_connection(("127.0.0.1", self.server.port))
-        s.sendall(b"POST /v1/remessa/bradesco HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n{")
-        s.settimeout(30)
-        answer = b""
-        while True:
-            chunk = s.recv(4096)
-            if not chunk:
-                break
-            answer += chunk
-        self.assertLess(time.time() - start, 40)
-        self.assertNotIn(b"200 OK", answer)
-        s.close()
+        """A client that stops half-way through its headers, or its body, is answered and closed
+        after the read timeout (2 s here), not waited for."""
+        for sent in (b"POST /v1/retorno/bradesco HTTP/1.1\r\nHost: x\r\n",
+                     b"POST /v1/remessa/bradesco HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n{"):
+            with self.subTest(sent=sent):
+                s = socket.create_connection(("127.0.0.1", self.server.port))
+                s.sendall(sent)
+                s.settimeout(30)
+                start = time.time()
+                answer = b""
+                while True:
+                    chunk = s.recv(4096)
+                    if not chunk:
+                        break
+                    answer += chunk
+                s.close()
+                self.assertLess(time.time() - start, 15)
+                self.assertNotIn(b" 200 ", answer.split(b"\r\n")[0] if answer else b"")
 
     def test_metrics(self):
         post_retorno(self.server.url)
@@ -483,7 +484,11 @@ class Authentication(unittest.TestCase):
         ]
         for name, args, text in cases:
             with self.subTest(name):
-                r = run([CLI, "serve", "--listen", "127.0.0.1:%d" % free_port(), "--db", self.db] + args, timeout=60)
+                if "--listen" not in args:
+                    args = ["--listen", "127.0.0.1:%d" % free_port()] + args
+                if "--db" not in args:
+                    args = ["--db", self.db] + args
+                r = run([CLI, "serve"] + args, timeout=60)
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertIn(text, r.stderr.decode())
 
