@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -363,6 +364,16 @@ std::string utc_now() {
 
 // ---- the service ----
 
+// SIGTERM closes the listening socket only: the workers then finish what they have (answers being
+// sent included, which Server::stop would cut short) before listen returns.
+class Listener : public httplib::Server {
+ public:
+  void stop_accepting() {
+    const socket_t s = svr_sock_;
+    if (s != INVALID_SOCKET) ::shutdown(s, SHUT_RDWR);
+  }
+};
+
 class Service {
  public:
   explicit Service(const ServeOptions& o) : options_(o) {}
@@ -657,7 +668,7 @@ int run(const ServeOptions& o) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  httplib::Server svr;
+  Listener svr;
   Service service(o);
   service.set_tokens(tokens);
   service.install(svr);
@@ -693,7 +704,7 @@ int run(const ServeOptions& o) {
     stopping = true;
     std::fprintf(stderr, "cobranca serve: %s: no new connections; finishing the requests in flight\n",
                  sig == SIGTERM ? "SIGTERM" : "SIGINT");
-    svr.stop();
+    svr.stop_accepting();
     std::unique_lock lock(done_mutex);
     if (!done_cv.wait_for(lock, std::chrono::seconds(o.drain_timeout), [&] { return done; })) {
       std::fprintf(stderr, "cobranca serve: requests still running after %d s: stopped\n", o.drain_timeout);

@@ -2,9 +2,10 @@
  *   KIND<TAB>LAYOUT<TAB>INPUT<TAB>OPTIONS<TAB>OUTPUT
  * with KIND remessa or retorno, OPTIONS "name=value" separated by ';' ("-" for none). The result
  * goes to OUTPUT; one line "LAYOUT CODE" per case goes to standard output, and the message of a
- * failed case to standard error. Every case runs twice, on the same handle, and both answers must
- * be the same bytes.
- * Usage: capi_cases DATABASE CASES */
+ * failed case to standard error. Every case runs twice in the process, on two handles each on its
+ * own copy of the database (the imports draw sequence numbers), and both answers must be the same
+ * bytes: nothing of one call may stay behind for the next.
+ * Usage: capi_cases DATABASE DATABASE-COPY CASES */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,17 +30,18 @@ static char* read_all(const char* path, size_t* size) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: capi_cases DATABASE CASES\n");
+  if (argc != 4) {
+    fprintf(stderr, "usage: capi_cases DATABASE DATABASE-COPY CASES\n");
     return 2;
   }
-  cobranca_handle* h = NULL;
-  if (cobranca_open(argv[1], "company=1", &h) != COBRANCA_C_OK) {
-    fprintf(stderr, "open: %s\n", cobranca_errmsg(h));
-    cobranca_close(h);
-    return 1;
-  }
-  FILE* cases = fopen(argv[2], "r");
+  cobranca_handle* handles[2] = {NULL, NULL};
+  for (int i = 0; i < 2; ++i)
+    if (cobranca_open(argv[1 + i], "company=1", &handles[i]) != COBRANCA_C_OK) {
+      fprintf(stderr, "open: %s\n", cobranca_errmsg(handles[i]));
+      return 1;
+    }
+  cobranca_handle* h = handles[0];
+  FILE* cases = fopen(argv[3], "r");
   if (!cases) return 1;
   char line[8192];
   int status = 0;
@@ -69,8 +71,8 @@ int main(int argc, char** argv) {
     int rc[2];
     for (int run = 0; run < 2; ++run)
       rc[run] = strcmp(fields[0], "remessa") == 0
-                    ? cobranca_remessa(h, fields[1], input, in_size, options, &out[run], &out_size[run])
-                    : cobranca_retorno(h, fields[1], input, in_size, options, &out[run], &out_size[run]);
+                    ? cobranca_remessa(handles[run], fields[1], input, in_size, options, &out[run], &out_size[run])
+                    : cobranca_retorno(handles[run], fields[1], input, in_size, options, &out[run], &out_size[run]);
     if (rc[0] != rc[1] || out_size[0] != out_size[1] || (out[0] && memcmp(out[0], out[1], out_size[0]) != 0)) {
       fprintf(stderr, "%s %s: the second run answered otherwise\n", fields[0], fields[1]);
       status = 1;
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
     free(input);
   }
   fclose(cases);
-  cobranca_close(h);
+  cobranca_close(handles[0]);
+  cobranca_close(handles[1]);
   return status;
 }

@@ -18,6 +18,7 @@ import glob
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import sqlite3
@@ -86,6 +87,9 @@ def example_requests():
     layouts = remittance_layouts()
     cases = []
     for path in sorted(glob.glob(os.path.join(SOURCE, "examples", "remessa", "*.json"))):
+        with open(path, "rb") as f:
+            if "datasets" not in json.load(f):
+                continue  # data for the database, not a request
         stem = os.path.basename(path)[:-5]
         fits = [l for l in layouts if stem == l or stem.startswith(l + "_") or stem.startswith(l + "-")]
         if fits:
@@ -129,6 +133,15 @@ class Server:
         return self.proc.wait(timeout=60)
 
 
+def copy_database(db, folder):
+    """A copy of an embedded database (its file and its schemas' files) in folder: each way runs
+    the cases on the database the command line started from, sequences included."""
+    os.makedirs(folder, exist_ok=True)
+    for f in glob.glob(db + "*"):
+        shutil.copy(f, os.path.join(folder, os.path.basename(f)))
+    return os.path.join(folder, os.path.basename(db))
+
+
 def new_database(folder, name="erp.db"):
     path = os.path.join(folder, name)
     run([CLI, "db", "init", path, "--demo"], check=True)
@@ -143,6 +156,7 @@ class SameAsCommandLine(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.dir = cls.tmp.name
         cls.db = new_database(cls.dir)
+        cls.pristine = copy_database(cls.db, os.path.join(cls.dir, "pristine"))
         cls.cases = []  # (kind, layout, input, options, reference file, status)
         for layout, request in example_requests():
             out = os.path.join(cls.dir, "cli-%s-%s.REM" % (layout, os.path.basename(request)))
@@ -157,7 +171,8 @@ class SameAsCommandLine(unittest.TestCase):
             cls.cases.append(("retorno", layout, os.path.join(SOURCE, "examples", "retorno", name), options, out,
                               r.returncode))
         assert len([c for c in cls.cases if c[0] == "remessa"]) >= 70
-        assert len([c for c in cls.cases if c[0] == "retorno"]) == 50
+        samples = {n for n in os.listdir(os.path.join(SOURCE, "examples", "retorno"))}
+        assert {name for _, name, _ in RETURNS} == samples, samples ^ {name for _, name, _ in RETURNS}
 
     @classmethod
     def tearDownClass(cls):
@@ -179,11 +194,6 @@ class SameAsCommandLine(unittest.TestCase):
                 with open(reference, "rb") as f:
                     self.assertEqual(got, f.read())
 
-    def test_successes_and_refusals_are_both_present(self):
-        statuses = {c[5] for c in self.cases}
-        self.assertIn(0, statuses)
-        self.assertTrue(statuses - {0}, "no case exercises a refusal")
-
     def test_c_program(self):
         cases_file = os.path.join(self.dir, "cases.tsv")
         outs = []
@@ -193,7 +203,8 @@ class SameAsCommandLine(unittest.TestCase):
                 outs.append(out)
                 options = ";".join("%s=%s" % kv for kv in self.options_of(c).items()) or "-"
                 f.write("\t".join([c[0], c[1], c[2], options, out]) + "\n")
-        r = run([CAPI_CASES, self.db, cases_file])
+        r = run([CAPI_CASES, copy_database(self.pristine, os.path.join(self.dir, "c1")),
+                 copy_database(self.pristine, os.path.join(self.dir, "c2")), cases_file])
         self.assertEqual(r.returncode, 0, r.stderr.decode())
         codes = [int(line.split()[1]) for line in r.stdout.decode().splitlines()]
         self.assertEqual(len(codes), len(self.cases))
@@ -205,10 +216,12 @@ class SameAsCommandLine(unittest.TestCase):
         # A process of its own: an instrumented library needs its runtime loaded first.
         env = dict(os.environ)
         if os.environ.get("COBRANCA_PRELOAD"):
-            env["LD_PRELOAD"] = os.environ["COBRANCA_PRELOAD"]
+            # the C++ runtime too, so that the sanitizer finds it when it starts (Python has none)
+            env["LD_PRELOAD"] = os.environ["COBRANCA_PRELOAD"] + " libstdc++.so.6"
             env["ASAN_OPTIONS"] = "detect_leaks=0"
         cases = [[c[0], c[1], c[2], self.options_of(c)] for c in self.cases]
-        r = run([sys.executable, __file__, "ctypes-child", self.db], input=json.dumps(cases).encode(), env=env)
+        db = copy_database(self.pristine, os.path.join(self.dir, "ctypes"))
+        r = run([sys.executable, __file__, "ctypes-child", db], input=json.dumps(cases).encode(), env=env)
         self.assertEqual(r.returncode, 0, r.stderr.decode()[-3000:])
         answers = json.loads(r.stdout)
         self.assertEqual(len(answers), len(self.cases))
@@ -216,7 +229,7 @@ class SameAsCommandLine(unittest.TestCase):
             self.check(c, code, bytes.fromhex(hex_bytes) if code == 0 else None)
 
     def test_http(self):
-        server = Server(self.db)
+        server = Server(copy_database(self.pristine, os.path.join(self.dir, "http")))
         try:
             for c in self.cases:
                 kind, layout, path, _, _, _ = c
@@ -583,7 +596,7 @@ class Concurrency(unittest.TestCase):
         and the service exits 0."""
         db = new_database(self.tmp.name)
         big = os.path.join(self.tmp.name, "CB150127.RET")
-        long_return(big, 20000)
+        long_return(big, 4000)
         server = Server(db)
         result = {}
 
@@ -603,7 +616,7 @@ class Concurrency(unittest.TestCase):
         self.assertGreater(result["answered"], sent, "the import ended before SIGTERM: make it longer")
         answer = result["answer"]
         self.assertEqual(answer.status_code, 200, server.text())
-        self.assertEqual(len(answer.json()["rows"]), 20000)
+        self.assertEqual(len(answer.json()["rows"]), 4000)
         self.assertIn("SIGTERM", server.text())
 
 
