@@ -421,8 +421,12 @@ class Service {
       const double seconds = std::chrono::duration<double>(Clock::now() - t_request.start).count();
       const long long bytes = t_request.bytes >= 0 ? t_request.bytes : static_cast<long long>(res.body.size());
       g_metrics.observe(t_request.route, res.status, seconds);
-      std::fprintf(stderr, "%s %s %s %s %d %lld bytes %.1f ms\n", utc_now().c_str(), req.method.c_str(),
-                   req.path.c_str(), t_request.route.c_str(), res.status, bytes, seconds * 1000);
+      // A path's control characters would forge lines of their own.
+      std::string path = req.path;
+      for (char& c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+      std::fprintf(stderr, "%s %s %s %s %d %lld bytes %.1f ms\n", utc_now().c_str(), req.method.c_str(), path.c_str(),
+                   t_request.route.c_str(), res.status, bytes, seconds * 1000);
     });
 
     for (const Route& r : routes()) {
