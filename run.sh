@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 PACKAGES=(build-essential cmake pkg-config libsqlite3-dev nlohmann-json3-dev libcsv-dev libcli11-dev
-          libsimdjson-dev libsodium-dev
+          libsimdjson-dev
+          libcpp-httplib-dev libsodium-dev curl python3 python3-requests wrk
           libpq-dev postgresql
           libgtest-dev libgmock-dev libbenchmark-dev file
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation poppler-utils

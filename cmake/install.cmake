@@ -73,6 +73,12 @@ target_include_directories(cobranca INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTAL
 install(TARGETS cobranca EXPORT cobrancaTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT sdk)
 install(TARGETS cobranca-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+# The HTTP service beside the command line (cobranca serve starts it), and the plain C interface
+# with its header.
+install(TARGETS cobranca-serve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(TARGETS cobranca_c LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT sdk)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/cobranca/cobranca_c.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/cobranca COMPONENT sdk)
 # The forms module: the plug-in finds it in LIBDIR/cobranca, the program through the path from
 # BINDIR to the same folder.
 set(_forms_dir ${CMAKE_INSTALL_LIBDIR}/cobranca)

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -217,6 +219,27 @@ int cmd_remessa(const RemessaOptions& o, const GlobalOptions& g) {
   return kExitOk;
 }
 
+// Replaces this process with the service program beside it.
+int exec_serve(const std::vector<std::string>& options, const GlobalOptions& g) {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const auto folder = ec ? std::filesystem::current_path() : self.parent_path();
+  const std::string program = (folder / "cobranca-serve").string();
+  std::vector<std::string> args{program};
+  if (!g.db.empty()) args.insert(args.end(), {"--db", g.db});
+  if (g.company != "1") args.insert(args.end(), {"--company", g.company});
+  if (!g.log_dir.empty()) args.insert(args.end(), {"--log-dir", g.log_dir});
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  ::execv(program.c_str(), argv.data());
+  std::cerr << "cobranca: error: the service program " << program << " cannot be started: " << std::strerror(errno)
+            << "\n";
+  return kExitFailure;
+}
+
 SearchRunner g_search_runner = nullptr;
 
 int cmd_search(const forms::SearchCommand& c, const std::string& db, const GlobalOptions& g) {
@@ -304,6 +327,13 @@ int run_cli(int argc, char** argv) {
   // boletos: JSON, PDF, reading a line back
   BoletoCommand boleto(app);
 
+  // The service is a program of its own beside this one, so that the command line starts without
+  // the HTTP library; its options pass through as given.
+  auto* serve = app.add_subcommand("serve",
+                                   "Serve the commands over HTTP/JSON (cobranca serve --help for its options)");
+  serve->prefix_command();
+  serve->set_help_flag();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -312,6 +342,7 @@ int run_cli(int argc, char** argv) {
 
   try {
     if (*layouts) return cmd_layouts();
+    if (*serve) return exec_serve(serve->remaining(), g);
     if (*init) {
       init_database(db_file, demo, Settings::load());
       std::cerr << "database " << db_file << " created" << (demo ? " with the demo data" : "") << "\n";

@@ -22,6 +22,7 @@
 #include "library/library.h"
 #include "remessa/layout/inspect.h"
 #include "host/return_screen.h"
+#include "host/retorno_command.h"
 #include "retorno/explain.h"
 #include "session/sqlite_database.h"
 #include "session/postgres_database.h"
@@ -66,8 +67,6 @@ std::string read_bytes(const std::string& path) {
   return s.str();
 }
 
-void print_json(const ordered_json& j) { std::cout << j.dump(2) << "\n"; }
-
 ordered_json problem_json(const layout::Problem& p) {
   ordered_json j;
   j["line"] = p.line;
@@ -97,25 +96,8 @@ struct Explanation {
   std::string note;
 };
 
-// The bank whose return layout (its own or one of its accounts') is this one.
-std::int64_t bank_of_return_layout(Database& db, std::string_view layout) {
-  const Value v = scalar(db,
-                         "SELECT CODIGO_BANCO FROM ("
-                         " SELECT B.CODIGO_BANCO FROM QUIBA_FIN.BANCO B"
-                         "  WHERE UPPER(TRIM(B.RETORNO_COBRANCA_ELETRONICA)) = UPPER(:layout)"
-                         " UNION ALL"
-                         " SELECT A.CODIGO_BANCO FROM QUIBA_FIN.CONTA_CORRENTE C"
-                         "   JOIN QUIBA_FIN.AGENCIA A ON A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA"
-                         "  WHERE UPPER(TRIM(C.RETORNO_COBRANCA_ELETRONICA)) = UPPER(:layout)"
-                         ") BANCOS ORDER BY CODIGO_BANCO LIMIT 1",
-                         {{"layout", Value(std::string(layout))}});
-  if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
-  return 0;
-}
-
 Explanation explain_occurrence(std::string_view suffix, const std::string& occurrence_text,
-                               const std::string& motives, const std::string& db_file, const std::string& company,
-                               std::optional<std::int64_t> bank) {
+                               const std::string& motives, Session* session, std::optional<std::int64_t> bank) {
   Explanation e;
   e.occurrence = std::string(trim(occurrence_text));
   const auto number = Decimal::parse(e.occurrence);
@@ -136,21 +118,18 @@ Explanation explain_occurrence(std::string_view suffix, const std::string& occur
       }
     }
   }
-  if (db_file.empty()) {
+  if (!session) {
     if (e.note.empty()) e.note = "the occurrence's meaning is in the ERP database: give it with --db ERP.db";
     return e;
   }
-  if (!is_postgres_connection(db_file) && !std::filesystem::exists(db_file)) throw InputError("database " + db_file + " does not exist");
-  Session& session = Library::global().session();
-  Library::global().DBSyncXE("SERVER NAME=" + db_file + "\nDEFAULT COMPANY=" + company + "\n");
-  Database& db = session.db();
+  Database& db = session->db();
   const std::int64_t bank_code = bank ? *bank : bank_of_return_layout(db, suffix);
   RecordingUi ui;
   ReturnScreen screen(db, ui);
-  retorno::ReturnImport import(screen, session);
+  retorno::ReturnImport import(screen, *session);
   const std::int64_t instruction = import.ReturnOccurrenceCode(occurrence, bank_code);
   e.instruction = instruction;
-  e.description = session.LookupField("QUIBA_FIN.INSTRUCAO_COBRANCA", "DESCRICAO", "CODIGO_INSTRUCAO_COBRANCA",
+  e.description = session->LookupField("QUIBA_FIN.INSTRUCAO_COBRANCA", "DESCRICAO", "CODIGO_INSTRUCAO_COBRANCA",
                                       Value(instruction));
   e.settles = import.OccurrenceSettlesTitle(occurrence, bank_code) > 0;
   if (!e.description && e.note.empty())
@@ -171,6 +150,8 @@ LayoutRecords remittance_records(std::string_view suffix) {
   if (!::mkdtemp(folder.data())) throw IoError("cannot create a temporary folder: " + std::string(std::strerror(errno)));
   const auto out = std::filesystem::path(folder) / "dry-run.rem";
   layout::Record::Observer* previous = layout::Record::set_observer(&observer);
+  // A session that is never connected: what reads the database stops the dry run there.
+  Session dry_session;
   for (int index : {kLayoutCnab400, kLayoutCnab444, kLayoutCnab240Febraban, kLayoutCnab240Autbank})
     for (const char* filler : {static_cast<const char*>(nullptr), "1234567", "1", "341"}) {
     if (filler && !seen.empty()) break;
@@ -181,7 +162,7 @@ LayoutRecords remittance_records(std::string_view suffix) {
     screen.output_file = out.string();
     screen.user_interface = &ui;
     try {
-      l->routine(screen, Library::global().session());
+      l->routine(screen, dry_session);
     } catch (...) {
       // A dry run stops wherever the empty row or the missing database stops it.
     }
@@ -244,82 +225,126 @@ int InspectCommands::run(const std::string& db, const std::string& company) {
   return explain(db, company);
 }
 
+Validation validate_remittance(std::string_view layout_name, const std::string& bytes, const std::string& file) {
+  if (!find_remittance_layout(layout_name))
+    throw InputError("unknown remittance layout " + std::string(layout_name) + " (see 'cobranca layouts')");
+  const auto reading = layout::read_remittance(bytes, remittance_record_set(layout_name));
+  Validation v;
+  v.valid = reading.problems.empty();
+  ordered_json j;
+  j["layout"] = std::string(layout_name);
+  j["file"] = file;
+  j["lines"] = reading.lines.size();
+  j["valid"] = v.valid;
+  j["problems"] = ordered_json::array();
+  for (const auto& p : reading.problems) j["problems"].push_back(problem_json(p));
+  v.json = j.dump(2) + "\n";
+  for (const auto& p : reading.problems) v.text += problem_text(p) + "\n";
+  v.text += file + ": " + std::to_string(reading.lines.size()) + " records, " +
+            (reading.problems.empty() ? std::string("valid") : std::to_string(reading.problems.size()) + " problems") +
+            "\n";
+  return v;
+}
+
+namespace {
+
+struct DumpReading {
+  std::vector<layout::ReadLine> lines;
+  std::vector<std::string> warnings;
+};
+
+DumpReading read_for_dump(std::string_view layout_name, const std::string& bytes, bool as_return) {
+  const bool remittance = !as_return && find_remittance_layout(layout_name) != nullptr;
+  if (!remittance && !find_return_layout(layout_name))
+    throw InputError("unknown layout " + std::string(layout_name) + " (see 'cobranca layouts')");
+  DumpReading d;
+  if (remittance) {
+    d.lines = layout::read_remittance(bytes, remittance_record_set(layout_name)).lines;
+    return d;
+  }
+  auto reading = retorno::read_return(layout_name, bytes);
+  d.warnings = std::move(reading.warnings);
+  for (auto& rl : reading.lines) {
+    layout::ReadLine l{rl.number, rl.record, rl.width, {}};
+    for (auto& f : rl.fields) {
+      const layout::ReadKind kind = f.conversion == retorno::Conversion::text    ? layout::ReadKind::text
+                                    : f.conversion == retorno::Conversion::date6 ? layout::ReadKind::date
+                                                                                 : layout::ReadKind::number;
+      l.fields.push_back({f.from, f.to, std::move(f.name), kind, std::move(f.raw), std::move(f.value)});
+    }
+    d.lines.push_back(std::move(l));
+  }
+  return d;
+}
+
+}  // namespace
+
+std::string dump_json(std::string_view layout_name, const std::string& bytes, const std::string& file,
+                      bool as_return) {
+  const DumpReading d = read_for_dump(layout_name, bytes, as_return);
+  ordered_json j;
+  j["layout"] = std::string(layout_name);
+  j["file"] = file;
+  if (!d.warnings.empty()) j["warnings"] = d.warnings;
+  j["records"] = ordered_json::array();
+  for (const auto& l : d.lines) {
+    ordered_json jl;
+    jl["line"] = l.number;
+    jl["record"] = l.record;
+    jl["width"] = l.width;
+    jl["fields"] = ordered_json::array();
+    for (const auto& f : l.fields) {
+      ordered_json jf;
+      jf["from"] = f.from;
+      jf["to"] = f.to;
+      jf["name"] = f.name;
+      jf["kind"] = std::string(layout::read_kind_name(f.kind));
+      jf["raw"] = f.raw;
+      jf["value"] = f.value;
+      jl["fields"].push_back(std::move(jf));
+    }
+    j["records"].push_back(std::move(jl));
+  }
+  return j.dump(2) + "\n";
+}
+
+std::string explain_json(std::string_view layout_name, const std::string& occurrence, const std::string& motives,
+                         Session* session, std::optional<std::int64_t> bank) {
+  const ReturnLayout* l = find_return_layout(layout_name);
+  if (!l) throw InputError("unknown return layout " + std::string(layout_name) + " (see 'cobranca layouts')");
+  const auto e = explain_occurrence(l->suffix, occurrence, motives, session, bank);
+  ordered_json j;
+  j["layout"] = std::string(l->suffix);
+  j["occurrence"] = e.occurrence;
+  j["instruction"] = e.instruction ? ordered_json(*e.instruction) : ordered_json(nullptr);
+  j["description"] = e.description ? ordered_json(*e.description) : ordered_json(nullptr);
+  j["settles"] = e.settles ? ordered_json(*e.settles) : ordered_json(nullptr);
+  j["motives"] = ordered_json::array();
+  for (const auto& [code, text] : e.motives) j["motives"].push_back({{"code", code}, {"text", text}});
+  if (e.motive_text) j["motive_text"] = *e.motive_text;
+  if (!e.note.empty()) j["note"] = e.note;
+  return j.dump(2) + "\n";
+}
+
 int InspectCommands::validate() {
   if (!find_remittance_layout(layout_))
     throw InputError("unknown remittance layout " + layout_ + " (see 'cobranca layouts')");
-  const std::string bytes = read_bytes(file_);
-  const auto reading = layout::read_remittance(bytes, remittance_record_set(layout_));
-  if (json_) {
-    ordered_json j;
-    j["layout"] = layout_;
-    j["file"] = file_;
-    j["lines"] = reading.lines.size();
-    j["valid"] = reading.problems.empty();
-    j["problems"] = ordered_json::array();
-    for (const auto& p : reading.problems) j["problems"].push_back(problem_json(p));
-    print_json(j);
-  } else {
-    for (const auto& p : reading.problems) std::cout << problem_text(p) << "\n";
-    std::cout << file_ << ": " << reading.lines.size() << " records, "
-              << (reading.problems.empty() ? std::string("valid")
-                                           : std::to_string(reading.problems.size()) + " problems")
-              << "\n";
-  }
-  return reading.problems.empty() ? kExitOk : kExitFailure;
+  const Validation v = validate_remittance(layout_, read_bytes(file_), file_);
+  std::cout << (json_ ? v.json : v.text);
+  return v.valid ? kExitOk : kExitFailure;
 }
 
 int InspectCommands::dump() {
-  const bool remittance = !retorno_ && find_remittance_layout(layout_) != nullptr;
-  if (!remittance && !find_return_layout(layout_))
+  if (!find_remittance_layout(layout_) && !find_return_layout(layout_))
     throw InputError("unknown layout " + layout_ + " (see 'cobranca layouts')");
   const std::string bytes = read_bytes(file_);
-  std::vector<layout::ReadLine> lines;
-  std::vector<std::string> warnings;
-  if (remittance) {
-    lines = layout::read_remittance(bytes, remittance_record_set(layout_)).lines;
-  } else {
-    auto reading = retorno::read_return(layout_, bytes);
-    warnings = std::move(reading.warnings);
-    for (auto& rl : reading.lines) {
-      layout::ReadLine l{rl.number, rl.record, rl.width, {}};
-      for (auto& f : rl.fields) {
-        const layout::ReadKind kind = f.conversion == retorno::Conversion::text    ? layout::ReadKind::text
-                                      : f.conversion == retorno::Conversion::date6 ? layout::ReadKind::date
-                                                                                   : layout::ReadKind::number;
-        l.fields.push_back({f.from, f.to, std::move(f.name), kind, std::move(f.raw), std::move(f.value)});
-      }
-      lines.push_back(std::move(l));
-    }
-  }
   if (json_) {
-    ordered_json j;
-    j["layout"] = layout_;
-    j["file"] = file_;
-    if (!warnings.empty()) j["warnings"] = warnings;
-    j["records"] = ordered_json::array();
-    for (const auto& l : lines) {
-      ordered_json jl;
-      jl["line"] = l.number;
-      jl["record"] = l.record;
-      jl["width"] = l.width;
-      jl["fields"] = ordered_json::array();
-      for (const auto& f : l.fields) {
-        ordered_json jf;
-        jf["from"] = f.from;
-        jf["to"] = f.to;
-        jf["name"] = f.name;
-        jf["kind"] = std::string(layout::read_kind_name(f.kind));
-        jf["raw"] = f.raw;
-        jf["value"] = f.value;
-        jl["fields"].push_back(std::move(jf));
-      }
-      j["records"].push_back(std::move(jl));
-    }
-    print_json(j);
+    std::cout << dump_json(layout_, bytes, file_, retorno_);
     return kExitOk;
   }
-  for (const auto& w : warnings) std::cout << "warning: " << w << "\n";
-  for (const auto& l : lines) {
+  const DumpReading d = read_for_dump(layout_, bytes, retorno_);
+  for (const auto& w : d.warnings) std::cout << "warning: " << w << "\n";
+  for (const auto& l : d.lines) {
     std::cout << "line " << l.number << ": " << (l.record.empty() ? std::string("(no record fits)") : l.record)
               << " (" << l.width << " characters)\n";
     for (const auto& f : l.fields) {
@@ -340,21 +365,17 @@ int InspectCommands::dump() {
 int InspectCommands::explain(const std::string& db, const std::string& company) {
   const ReturnLayout* l = find_return_layout(layout_);
   if (!l) throw InputError("unknown return layout " + layout_ + " (see 'cobranca layouts')");
-  const auto e = explain_occurrence(l->suffix, occurrence_, motives_, db, company, bank_);
+  Session* session = nullptr;
+  if (!db.empty()) {
+    if (!is_postgres_connection(db) && !std::filesystem::exists(db)) throw InputError("database " + db + " does not exist");
+    Library::global().DBSyncXE("SERVER NAME=" + db + "\nDEFAULT COMPANY=" + company + "\n");
+    session = &Library::global().session();
+  }
   if (json_) {
-    ordered_json j;
-    j["layout"] = std::string(l->suffix);
-    j["occurrence"] = e.occurrence;
-    j["instruction"] = e.instruction ? ordered_json(*e.instruction) : ordered_json(nullptr);
-    j["description"] = e.description ? ordered_json(*e.description) : ordered_json(nullptr);
-    j["settles"] = e.settles ? ordered_json(*e.settles) : ordered_json(nullptr);
-    j["motives"] = ordered_json::array();
-    for (const auto& [code, text] : e.motives) j["motives"].push_back({{"code", code}, {"text", text}});
-    if (e.motive_text) j["motive_text"] = *e.motive_text;
-    if (!e.note.empty()) j["note"] = e.note;
-    print_json(j);
+    std::cout << explain_json(layout_, occurrence_, motives_, session, bank_);
     return kExitOk;
   }
+  const auto e = explain_occurrence(l->suffix, occurrence_, motives_, session, bank_);
   std::cout << "layout " << l->suffix << ", occurrence " << e.occurrence << "\n";
   if (e.description)
     std::cout << "  meaning: " << *e.description << " (instruction " << e.instruction.value_or(0) << ")\n";

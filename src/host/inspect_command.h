@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "remessa/layout/inspect.h"
+#include "session/session.h"
 
 namespace CLI {
 class App;
@@ -24,6 +25,18 @@ struct LayoutRecords {
 LayoutRecords remittance_records(std::string_view suffix);
 // The record set that validate and dump read a remittance of the layout with.
 layout::RecordSet remittance_record_set(std::string_view suffix);
+
+// The answers of validate, dump and explain, as the commands print them (JSON with --json);
+// `file` is the name the answer shows. InputError for an unknown layout.
+struct Validation {
+  bool valid = false;
+  std::string json, text;
+};
+Validation validate_remittance(std::string_view layout, const std::string& bytes, const std::string& file);
+std::string dump_json(std::string_view layout, const std::string& bytes, const std::string& file, bool as_return);
+// Without a session the occurrence's meaning is left out (and a note says where it is).
+std::string explain_json(std::string_view layout, const std::string& occurrence, const std::string& motives,
+                         Session* session, std::optional<std::int64_t> bank);
 
 class InspectCommands {
  public:

@@ -47,8 +47,10 @@ class CountingUi : public Ui {
   ConsoleUi& inner_;
 };
 
+}  // namespace
+
 // The bank whose return layout (its own or one of its accounts') is this one.
-std::int64_t bank_of_layout(Database& db, std::string_view layout) {
+std::int64_t bank_of_return_layout(Database& db, std::string_view layout) {
   const Value v = scalar(db,
                          "SELECT CODIGO_BANCO FROM ("
                          " SELECT B.CODIGO_BANCO FROM QUIBA_FIN.BANCO B"
@@ -62,8 +64,6 @@ std::int64_t bank_of_layout(Database& db, std::string_view layout) {
   if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
   return 0;
 }
-
-}  // namespace
 
 RetornoCommand::RetornoCommand(CLI::App& app) {
   sub_ = app.add_subcommand("retorno", "Import a bank return file into the return screen's rows");
@@ -148,7 +148,7 @@ int RetornoCommand::run(const std::string& global_db, const std::string& company
     if (!out.flush()) throw IoError("cannot write " + copy.string());
     screen.input_file = copy.string();
   }
-  screen.set_header(bank_ ? *bank_ : bank_of_layout(db, layout->suffix), account_.value_or(0));
+  screen.set_header(bank_ ? *bank_ : bank_of_return_layout(db, layout->suffix), account_.value_or(0));
   screen.set_log_id(log_id_);
   screen.on_cancelled = [](const CancelledLine& c) {
     std::cerr << "line " << c.line << " cancelled: " << c.error << "\n";

@@ -2,13 +2,22 @@
 #pragma once
 
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace CLI {
 class App;
 }
 
+namespace cobranca {
+class Database;
+}
+
 namespace cobranca::host {
+
+// The bank whose return layout (its own or one of its accounts') this is; 0 when none.
+std::int64_t bank_of_return_layout(Database& db, std::string_view layout);
 
 class RetornoCommand {
  public:

@@ -20,6 +20,7 @@ void Settings::read_file(const std::string& path, Settings& into) {
     if (iequals(name, "role_password")) into.role_password = value;
     if (iequals(name, "pdv_password")) into.pdv_password = value;
     if (iequals(name, "itau_dac_carteiras")) into.itau_dac_carteiras = value;
+    if (iequals(name, "token_file")) into.token_file = value;
   }
 }
 

@@ -5,8 +5,8 @@
 // Read from the environment (COBRANCA_ROLE_PASSWORD, COBRANCA_PDV_PASSWORD) or, when unset, from
 // the configuration file named by COBRANCA_CONFIG (default: $XDG_CONFIG_HOME/cobranca/cobranca.conf,
 // then ~/.config/cobranca/cobranca.conf, then /etc/cobranca/cobranca.conf), lines "name=value"
-// with the names role_password, pdv_password and itau_dac_carteiras. The passwords are never
-// logged or shown.
+// with the names role_password, pdv_password, itau_dac_carteiras and token_file. The passwords are
+// never logged or shown.
 #pragma once
 
 #include <optional>
@@ -19,6 +19,8 @@ struct Settings {
   std::string pdv_password;
   // itau_dac_carteiras=104,105,112,... (commas or blanks); unset: the built-in list.
   std::optional<std::string> itau_dac_carteiras;
+  // The bearer tokens' file of `cobranca serve` (token_file).
+  std::string token_file;
 
   static Settings load();
   // Reads "name=value" lines; unknown names are ignored, '#' starts a comment line.

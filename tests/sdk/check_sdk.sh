@@ -25,7 +25,7 @@ done
 [ "$(readlink "$prefix/lib/libcobranca.so")" = libcobranca.so.0 ] || fail "libcobranca.so does not link to the SONAME"
 objdump -p "$prefix/lib/libcobranca.so.0" | grep 'SONAME *libcobranca.so.0' >/dev/null || fail "SONAME is not libcobranca.so.0"
 # Only the host contract is public: no session, layout or host internals.
-extra=$(ls "$prefix/include/cobranca" | grep -vxE '(cobranca|exports|request|dataset|value|ui|decimal|datetime|errors|boleto)\.h' || true)
+extra=$(ls "$prefix/include/cobranca" | grep -vxE '(cobranca|cobranca_c|exports|request|dataset|value|ui|decimal|datetime|errors|boleto)\.h' || true)
 [ -z "$extra" ] || fail "internal headers installed: $extra"
 # Every header stands alone; the exports also compile as C.
 for h in "$prefix"/include/cobranca/*.h; do
@@ -34,6 +34,8 @@ for h in "$prefix"/include/cobranca/*.h; do
 done
 echo '#include <cobranca/exports.h>' | cc -std=c11 -fsyntax-only -Wall -Werror -I"$prefix/include" -x c - \
   || fail "exports.h does not compile as C"
+echo '#include <cobranca/cobranca_c.h>' | cc -std=c99 -pedantic -fsyntax-only -Wall -Wextra -Werror -I"$prefix/include" -x c - \
+  || fail "cobranca_c.h does not compile as C"
 
 # 2. The example host, built against the installed SDK only: CMake package, then pkg-config.
 "$CMAKE" -S "$SOURCE/examples/host" -B "$work/host-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
