@@ -145,7 +145,7 @@ struct ReturnScreen : ReturnRequest {
 };
 
 // {"rows": [...], "cancelled": [{"line": n, "error": "..."}], "error_log": [...]}: dates as
-// "YYYY-MM-DD", amounts as exact decimal numbers, nulls as null.
+// "YYYY-MM-DD", numbers and amounts as exact JSON numbers whatever their length, nulls as null.
 void write_return_json(std::FILE* out, const ReturnScreen& screen);
 // The posted rows with a header row of column names; dates "YYYY-MM-DD", nulls empty.
 void write_return_csv(std::FILE* out, const ReturnScreen& screen);

@@ -91,8 +91,8 @@ TEST_F(SafraDaycovalImport, DaycovalDetail) {
   unknown_pair.at(378, "0121  99");
   import_file(sd::import_daycoval, 707, {rejected, accepted, unknown_pair});
   ASSERT_EQ(posted(), 3u);
-  // The twenty-digit company code is kept whole.
-  EXPECT_EQ(cell(0, "CODIGO_EMPRESA_BANCO"), Value(std::string("12345678901234567890")));
+  // The twenty-digit company code is a number, kept whole.
+  EXPECT_EQ(cell(0, "CODIGO_EMPRESA_BANCO"), Value(*ExactNumber::parse("12345678901234567890")));
   EXPECT_EQ(text(0, "SEQUENCIAL_CONTA_CORRENTE"), "60");
   EXPECT_EQ(text(0, "MOTIVO_REJEICAO"),
             "CEP inválido - não temos cobrador - Cobrador não Localizado, Registro em duplicidade");
