@@ -17,10 +17,11 @@ set(COBRANCA_PUBLIC_HEADERS
   common/decimal.h
   common/datetime.h
   common/errors.h
+  boleto/boleto.h
 )
 set(_public_dir ${CMAKE_CURRENT_BINARY_DIR}/sdk/include/cobranca)
 file(MAKE_DIRECTORY ${_public_dir})
-set(_umbrella "// Everything a host needs to call the plug-in: exports, requests, datasets, values, UI.\n#pragma once\n\n")
+set(_umbrella "// Everything a host needs to call the plug-in: exports, requests, datasets, values, UI; the\n// boleto computation.\n#pragma once\n\n")
 foreach(_h IN LISTS COBRANCA_PUBLIC_HEADERS)
   set(_src ${CMAKE_CURRENT_SOURCE_DIR}/src/${_h})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_src})
@@ -33,7 +34,7 @@ foreach(_h IN LISTS COBRANCA_PUBLIC_HEADERS)
       message(FATAL_ERROR "src/${_h} includes ${_path}, which the SDK does not install")
     endif()
   endforeach()
-  string(REGEX REPLACE "#include \"(common|library)/([^\"]+)\"" "#include \"cobranca/\\2\"" _text "${_text}")
+  string(REGEX REPLACE "#include \"(common|library|boleto)/([^\"]+)\"" "#include \"cobranca/\\2\"" _text "${_text}")
   get_filename_component(_n ${_h} NAME)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/sdk/tmp/${_n} "${_text}")
   file(COPY_FILE ${CMAKE_CURRENT_BINARY_DIR}/sdk/tmp/${_n} ${_public_dir}/${_n} ONLY_IF_DIFFERENT)
@@ -42,14 +43,17 @@ endforeach()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/sdk/tmp/cobranca.h "${_umbrella}")
 file(COPY_FILE ${CMAKE_CURRENT_BINARY_DIR}/sdk/tmp/cobranca.h ${_public_dir}/cobranca.h ONLY_IF_DIFFERENT)
 
-# Out-of-line code of the public headers (Decimal, DateTime, the Dataset base, Ui helpers).
-# A host that implements Dataset or Ui links it; the plug-in keeps its own hidden copy.
+# Out-of-line code of the public headers (Decimal, DateTime, the Dataset base, Ui helpers, the
+# boleto computation). A host that implements Dataset or Ui, or computes boletos, links it; the
+# plug-in keeps its own hidden copy.
 add_library(cobranca_sdk STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src/common/decimal.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/common/datetime.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/common/text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/library/dataset.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/library/ui.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/boleto/rules.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/boleto/banks.cpp
 )
 target_include_directories(cobranca_sdk PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_include_directories(cobranca_sdk INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

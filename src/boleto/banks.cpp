@@ -28,8 +28,8 @@ std::string code(const Opt& value, std::string_view column, std::size_t width) {
   if (v.size() > width)
     throw BoletoError(std::string(column), "'" + v + "' has " + std::to_string(v.size()) + " digits, more than the " +
                                                std::to_string(width) + " of its field");
-  std::string out(width - v.size(), '0');
-  out += v;
+  std::string out(width, '0');
+  v.copy(out.data() + (width - v.size()), v.size());
   return out;
 }
 
@@ -55,6 +55,19 @@ std::string with_dv(std::string number, const std::string& dv) {
 }
 
 char digit(int d) { return static_cast<char>('0' + d); }
+
+// Digit texts joined in one allocation: cat(ag, carteira, nn, "0").
+inline std::size_t piece_size(std::string_view s) { return s.size(); }
+inline std::size_t piece_size(char) { return 1; }
+inline void append_piece(std::string& out, std::string_view s) { out.append(s); }
+inline void append_piece(std::string& out, char c) { out.push_back(c); }
+template <class... Parts>
+std::string cat(const Parts&... parts) {
+  std::string out;
+  out.reserve((piece_size(parts) + ...));
+  (append_piece(out, parts), ...);
+  return out;
+}
 
 // ---- Check-digit variants ----------------------------------------------------------------------
 
@@ -104,9 +117,9 @@ Output bradesco(const Input& in) {
   const auto& t = in.t;
   const std::string ag = code(t.agencia, "AGENCIA", 4), cart = code(t.carteira, "CARTEIRA", 2),
                     nn = code(t.nosso_numero, "NOSSO_NUMERO", 11), cc = code(t.conta, "CONTA", 7);
-  const int r = weighted_sum(cart + nn, 2, 7) % 11;
+  const int r = weighted_sum(cat(cart, nn), 2, 7) % 11;
   const std::string dv = r == 0 ? "0" : r == 1 ? "P" : std::string(1, digit(11 - r));
-  return {ag + cart + nn + cc + "0", cart + "/" + nn + "-" + dv, dv,
+  return {cat(ag, cart, nn, cc, '0'), cat(cart, '/', nn, '-', dv), dv,
           with_dv(ag, printed_dv(t.agencia_dv, "AGENCIA_DV")) + " / " + with_dv(cc, printed_dv(t.conta_dv, "CONTA_DV")),
           cart};
 }
@@ -133,7 +146,7 @@ Output banco_do_brasil(const Input& in) {
     const std::string nn = code(t.nosso_numero, "NOSSO_NUMERO", 17);
     if (conv.size() == 7 && nn.compare(0, 7, conv) != 0)
       throw BoletoError("NOSSO_NUMERO", "'" + nn + "' does not begin with the convênio " + conv);
-    std::string cl = conv.size() == 7 ? "000000" + nn + cart : conv + nn + "21";
+    std::string cl = conv.size() == 7 ? cat("000000", nn, cart) : cat(conv, nn, "21");
     // The account is printed when given; the barcode does not carry it.
     std::string ag_cod;
     if (t.agencia && t.conta) ag_cod = printed_account(code(t.agencia, "AGENCIA", 4), code(t.conta, "CONTA", 8));
@@ -145,7 +158,7 @@ Output banco_do_brasil(const Input& in) {
   const std::string ag = code(t.agencia, "AGENCIA", 4), cc = code(t.conta, "CONTA", 8);
   const int r = weighted_sum(nn, 9, 2) % 11;
   const std::string dv = r == 10 ? "X" : std::string(1, digit(r));
-  return {nn + ag + cc + cart, nn + "-" + dv, dv, printed_account(ag, cc), cart};
+  return {cat(nn, ag, cc, cart), cat(nn, '-', dv), dv, printed_account(ag, cc), cart};
 }
 
 // 341 Itaú: carteira(3) + NN(8) + DAC + Ag(4) + CC(5) + DAC(Ag+CC) + "000".
@@ -160,25 +173,28 @@ Output itau(const Input& in) {
   const auto& t = in.t;
   const std::string ag = code(t.agencia, "AGENCIA", 4), cc = code(t.conta, "CONTA", 5),
                     cart = code(t.carteira, "CARTEIRA", 3), nn = code(t.nosso_numero, "NOSSO_NUMERO", 8);
-  const int account_dac = mod10(ag + cc);
+  const int account_dac = mod10(cat(ag, cc));
   if (t.conta_dv && *t.conta_dv != std::string(1, digit(account_dac)))
     throw BoletoError("CONTA_DV", "'" + *t.conta_dv + "' disagrees with the DAC " + digit(account_dac) +
                                       " of agência " + ag + " and conta " + cc);
   const auto& exceptions = in.options.itau_dac_carteiras;
   const bool short_dac = std::any_of(exceptions.begin(), exceptions.end(), [&](const std::string& c) {
-    return c.size() <= 3 && std::string(3 - c.size(), '0') + c == cart;
+    // A setting of fewer than 3 digits is zero-filled: "12" names carteira 012.
+    const std::size_t zeros = c.size() < 3 ? 3 - c.size() : 0;
+    return c.size() + zeros == 3 && cart.compare(0, zeros, std::string_view("000", zeros)) == 0 &&
+           cart.compare(zeros, std::string::npos, c) == 0;
   });
-  const int nn_dac = mod10(short_dac ? cart + nn : ag + cc + cart + nn);
+  const int nn_dac = mod10(short_dac ? cat(cart, nn) : cat(ag, cc, cart, nn));
   std::string cl;
   if (std::find(kItauLongCarteiras.begin(), kItauLongCarteiras.end(), cart) != kItauLongCarteiras.end()) {
-    cl = cart + nn + code(t.seu_numero, "SEU_NUMERO", 7) + code(t.codigo_cliente, "CODIGO_CLIENTE", 5);
+    cl = cat(cart, nn, code(t.seu_numero, "SEU_NUMERO", 7), code(t.codigo_cliente, "CODIGO_CLIENTE", 5));
     cl += digit(mod10(cl));
     cl += '0';
   } else {
-    cl = cart + nn + digit(nn_dac) + ag + cc + digit(account_dac) + "000";
+    cl = cat(cart, nn, digit(nn_dac), ag, cc, digit(account_dac), "000");
   }
   const std::string dv(1, digit(nn_dac));
-  return {std::move(cl), cart + "/" + nn + "-" + dv, dv, ag + "/" + cc + "-" + digit(account_dac), ""};
+  return {std::move(cl), cat(cart, '/', nn, '-', dv), dv, cat(ag, '/', cc, '-', digit(account_dac)), ""};
 }
 
 // 033 Santander (and 637 Sofisa): "9" + código do beneficiário(7) + NN(12) + DV + IOF(1) +
@@ -191,7 +207,7 @@ Output santander(const Input& in) {
   const std::string dv(1, digit(m11_2_9_zero(nn)));
   std::string ag_cod = cod;
   if (t.agencia) ag_cod = with_dv(code(t.agencia, "AGENCIA", 4), printed_dv(t.agencia_dv, "AGENCIA_DV")) + " / " + cod;
-  return {"9" + cod + nn + dv + iof + cart, nn + "-" + dv, dv, std::move(ag_cod), cart};
+  return {cat('9', cod, nn, dv, iof, cart), cat(nn, '-', dv), dv, std::move(ag_cod), cart};
 }
 
 // 104 CAIXA (SIGCB): beneficiário(6) + DV, or beneficiário(7) without DV for codes from 1100000;
@@ -212,13 +228,14 @@ Output caixa(const Input& in) {
   const std::string nn = code(t.nosso_numero, "NOSSO_NUMERO", 17);
   if ((nn[0] != '1' && nn[0] != '2') || nn[1] != '4')
     throw BoletoError("NOSSO_NUMERO", "'" + nn + "' must begin with 14 (registrada) or 24 (sem registro)");
-  std::string cl = seven ? cod : cod + cod_dv;
+  std::string cl = seven ? cod : cat(cod, cod_dv);
+  cl.reserve(25);
   cl.append(nn, 2, 3).append(1, nn[0]).append(nn, 5, 3).append(1, nn[1]).append(nn, 8, 9);
   cl += digit(m11_2_9_zero(cl));
   const std::string dv(1, digit(m11_2_9_zero(nn)));
-  std::string ag_cod = cod + "-" + cod_dv;
+  std::string ag_cod = cat(cod, '-', cod_dv);
   if (t.agencia) ag_cod = code(t.agencia, "AGENCIA", 4) + "/" + ag_cod;
-  return {std::move(cl), nn + "-" + dv, dv, std::move(ag_cod), nn[0] == '1' ? "RG" : "SR"};
+  return {std::move(cl), cat(nn, '-', dv), dv, std::move(ag_cod), nn[0] == '1' ? "RG" : "SR"};
 }
 
 // 748 Sicredi: tipo(1: 1 com registro, 3 sem) + carteira(1: 1 simples) + NN(9) + Ag(4) + posto(2) +
@@ -236,11 +253,13 @@ Output sicredi(const Input& in) {
                     nn8 = code(t.nosso_numero, "NOSSO_NUMERO", 8);
   if (nn8[2] < '2')
     throw BoletoError("NOSSO_NUMERO", "'" + nn8 + "': the byte after the year is 2 to 9 for boletos the beneficiary issues");
-  const std::string nn = nn8 + digit(m11_2_9_zero(ag + posto + cod + nn8));
-  std::string cl = tipo + "1" + nn + ag + posto + cod + (in.cents != 0 ? "1" : "0") + "0";
+  const std::string nn = cat(nn8, digit(m11_2_9_zero(cat(ag, posto, cod, nn8))));
+  std::string cl = cat(tipo, '1', nn, ag, posto, cod, in.cents != 0 ? '1' : '0', '0');
+  cl.reserve(25);
   cl += digit(m11_2_9_zero(cl));
-  return {std::move(cl), nn.substr(0, 2) + "/" + nn.substr(2, 6) + "-" + nn[8], std::string(1, nn[8]),
-          ag + "." + posto + "." + cod, tipo};
+  const std::string_view n(nn);
+  return {std::move(cl), cat(n.substr(0, 2), '/', n.substr(2, 6), '-', nn[8]), std::string(1, nn[8]),
+          cat(ag, '.', posto, '.', cod), tipo};
 }
 
 // 756 Sicoob: carteira(1) + Ag(4) + modalidade(2) + código do beneficiário(7: 6 + DV) + NN(7) + DV +
@@ -253,17 +272,17 @@ Output sicoob(const Input& in) {
                     nn = code(t.nosso_numero, "NOSSO_NUMERO", 7), parcela = code_or(t.parcela, "PARCELA", 3, "001");
   std::string cod;  // with its DV
   if (t.codigo_beneficiario_dv) {
-    cod = code(t.codigo_beneficiario, "CODIGO_BENEFICIARIO", 6) + code(t.codigo_beneficiario_dv, "CODIGO_BENEFICIARIO_DV", 1);
+    cod = cat(code(t.codigo_beneficiario, "CODIGO_BENEFICIARIO", 6), code(t.codigo_beneficiario_dv, "CODIGO_BENEFICIARIO_DV", 1));
   } else {
     cod = code(t.codigo_beneficiario, "CODIGO_BENEFICIARIO", 7);
   }
-  const std::string x = ag + "000" + cod + nn;
+  const std::string x = cat(ag, "000", cod, nn);
   static constexpr int kWeights[] = {3, 1, 9, 7};
   int sum = 0;
   for (std::size_t i = 0; i < x.size(); ++i) sum += (x[i] - '0') * kWeights[i % 4];
   const int r = sum % 11;
   const char dv = digit(r <= 1 ? 0 : 11 - r);
-  return {cart + ag + mod + cod + nn + dv + parcela, nn + "-" + dv, std::string(1, dv), ag + " / " + cod, cart};
+  return {cat(cart, ag, mod, cod, nn, dv, parcela), cat(nn, '-', dv), std::string(1, dv), cat(ag, " / ", cod), cart};
 }
 
 // 422 Safra: "7" + Ag(4) + DV + CC(8) + DV + NN(8) + DV + "2" (registrada).
@@ -460,7 +479,12 @@ std::optional<DateTime> parse_due_date(const std::optional<std::string>& text) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') throw bad();
   for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (s[i] < '0' || s[i] > '9') throw bad();
-  const int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(5, 2)), d = std::stoi(s.substr(8, 2));
+  const auto num = [&](std::size_t at, std::size_t n) {
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
+    return v;
+  };
+  const int y = num(0, 4), m = num(5, 2), d = num(8, 2);
   if (!DateTime::valid_date(y, m, d)) throw bad();
   return DateTime{y, m, d};
 }
@@ -553,6 +577,13 @@ Boleto compute(std::string_view bank, const Title& title, const Options& options
   b.nosso_numero_dv = std::move(out.nosso_numero_dv);
   b.agencia_codigo_beneficiario = std::move(out.agencia_codigo);
   b.carteira = std::move(out.carteira);
+  b.valor_formatado = money(cents);
+  if (due) {
+    const DateTime& d = *due;
+    const char text[] = {digit(d.day / 10), digit(d.day % 10), '/', digit(d.month / 10), digit(d.month % 10), '/',
+                         digit(d.year / 1000), digit(d.year / 100 % 10), digit(d.year / 10 % 10), digit(d.year % 10)};
+    b.vencimento_formatado.assign(text, sizeof text);
+  }
   b.local_pagamento = title.local_pagamento ? *title.local_pagamento : std::string(rule->local_pagamento);
   if (title.pix_copia_e_cola) {
     check_pix(*title.pix_copia_e_cola);

@@ -155,6 +155,9 @@ struct Boleto {
   std::string especie = "R$";          // the "Espécie" cell
   std::string local_pagamento;         // the title's, or the bank's usual text
   std::string pix_copia_e_cola;        // the checked PIX payload ("" when the title has none)
+  // The amount and due date as the boleto prints them, from the values the barcode carries.
+  std::string valor_formatado;       // "1.234,56"
+  std::string vencimento_formatado;  // "28/12/2026"; "" without a due date
 };
 
 // ---- Bank rules ----------------------------------------------------------------------------

@@ -37,7 +37,7 @@ const ManualCase kManual[] = {
      {{"CODIGO_BENEFICIARIO", "005507"}, {"NOSSO_NUMERO", "14222333777777777"}, {"DATA_VENCIMENTO", "2006-08-23"},
       {"VALOR", "321.12"}},
      "10494324200000321120055077222133347777777771", "10490.05505 77222.133348 77777.777713 4 32420000032112",
-     "0055077222133347777777771", "14222333777777777-0"},
+     "0055077222133347777777771", "14222333777777777-2"},
     {"341",
      {{"CARTEIRA", "110"}, {"NOSSO_NUMERO", "12345678"}, {"AGENCIA", "0057"}, {"CONTA", "12345"},
       {"DATA_VENCIMENTO", "2002-05-01"}, {"VALOR", "123.45"}},
@@ -71,6 +71,13 @@ TEST(BoletoManualExamples, TitleToBarcodeLineAndBack) {
     ASSERT_TRUE(p.vencimento);
     EXPECT_EQ(*p.vencimento, *b.vencimento);
   }
+  // The printed amount and due date are the barcode's.
+  const Boleto caixa = compute("104", title(kManual[0].cells));
+  EXPECT_EQ(caixa.valor_formatado, "321,12");
+  EXPECT_EQ(caixa.vencimento_formatado, "23/08/2006");
+  EXPECT_EQ(caixa.banco_codigo_dv, "104-0");
+  EXPECT_EQ(caixa.carteira, "RG");
+  EXPECT_EQ(caixa.agencia_codigo_beneficiario, "005507-7");
   // CAIXA's worked field 1: 104900550 weighs 25, DV 5.
   EXPECT_EQ(mod10("104900550"), 5);
   // The general DV sums the manuals state: CAIXA 788 -> 4, Itaú 742 -> 6, Santander 696 -> 8, BB 712 -> 3.
@@ -641,6 +648,51 @@ TEST(BoletoPix, CheckedWhenTheBoletoIsComputed) {
       "Tal6008BRASILIA62070503***63041D3D";
   set_column(t, "PIX_COPIA_E_COLA", kStatic);
   EXPECT_EQ(compute("237", t).pix_copia_e_cola, kStatic);
+}
+
+
+// ---- Hostile input: only the library's own errors, whatever the bytes ----------------------------
+
+TEST(BoletoHostileInput, ReadersRaiseOnlyTheirOwnErrors) {
+  std::mt19937 gen(33);
+  const std::string alphabet = "0123456789 .\t6304A-{}\":,[]nul\x01\xC3\xA9";
+  const auto random_text = [&](std::size_t max) {
+    std::string s(std::uniform_int_distribution<std::size_t>(0, max)(gen), ' ');
+    for (auto& c : s) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(gen)];
+    return s;
+  };
+  const std::string pix =
+      "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+      "Tal6008BRASILIA62070503***63041D3D";
+  const std::string request =
+      R"({"boletos": [{"AGENCIA": "1234", "CONTA": "1", "CARTEIRA": "09", "NOSSO_NUMERO": "1", "VALOR": 10.5}]})";
+  for (int i = 0; i < 3000; ++i) {
+    // Lines of about the right length, and PIX payloads and requests with a few bytes changed.
+    const std::string line = random_text(60);
+    try {
+      parse_line(line, day(2026, 1, 1));
+    } catch (const LineError&) {
+    }
+    std::string p = pix, r = request;
+    for (int k = 0; k < 3; ++k) {
+      p[std::uniform_int_distribution<std::size_t>(0, p.size() - 1)(gen)] = alphabet[static_cast<std::size_t>(i + k) % alphabet.size()];
+      r[std::uniform_int_distribution<std::size_t>(0, r.size() - 1)(gen)] = alphabet[static_cast<std::size_t>(i * 7 + k) % alphabet.size()];
+    }
+    p.resize(std::uniform_int_distribution<std::size_t>(0, p.size())(gen));
+    try {
+      check_pix(p);
+    } catch (const BoletoError&) {
+    }
+    try {
+      for (const auto& t : parse_request_json(r, "r.json")) {
+        try {
+          compute("237", t);
+        } catch (const BoletoError&) {
+        }
+      }
+    } catch (const InputError&) {
+    }
+  }
 }
 
 }  // namespace

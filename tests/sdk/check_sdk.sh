@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 prefix=$work/prefix
 "$CMAKE" --install "$BUILD" --prefix "$prefix" >/dev/null
 for f in bin/cobranca lib/libcobranca.so lib/libcobranca.so.0 lib/libcobranca_sdk.a \
-         include/cobranca/cobranca.h include/cobranca/exports.h include/cobranca/request.h \
+         include/cobranca/cobranca.h include/cobranca/exports.h include/cobranca/request.h include/cobranca/boleto.h \
          include/cobranca/dataset.h include/cobranca/value.h include/cobranca/ui.h \
          lib/cmake/cobranca/cobranca-config.cmake lib/cmake/cobranca/cobranca-config-version.cmake \
          lib/pkgconfig/cobranca.pc; do
@@ -25,7 +25,7 @@ done
 [ "$(readlink "$prefix/lib/libcobranca.so")" = libcobranca.so.0 ] || fail "libcobranca.so does not link to the SONAME"
 objdump -p "$prefix/lib/libcobranca.so.0" | grep 'SONAME *libcobranca.so.0' >/dev/null || fail "SONAME is not libcobranca.so.0"
 # Only the host contract is public: no session, layout or host internals.
-extra=$(ls "$prefix/include/cobranca" | grep -vxE '(cobranca|exports|request|dataset|value|ui|decimal|datetime|errors)\.h' || true)
+extra=$(ls "$prefix/include/cobranca" | grep -vxE '(cobranca|exports|request|dataset|value|ui|decimal|datetime|errors|boleto)\.h' || true)
 [ -z "$extra" ] || fail "internal headers installed: $extra"
 # Every header stands alone; the exports also compile as C.
 for h in "$prefix"/include/cobranca/*.h; do
@@ -45,6 +45,30 @@ host=$work/host-cmake/cobranca-host
 pc_plugin=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --variable=plugin cobranca)
 [ "$(cd "$(dirname "$pc_plugin")" && pwd)/$(basename "$pc_plugin")" = "$prefix/lib/libcobranca.so.0" ] \
   || fail "pkg-config plugin variable is $pc_plugin"
+
+# The boleto computation from the SDK alone gives the command line's barcode and line.
+cat > "$work/boleto.cpp" <<'EOF'
+#include <cobranca/boleto.h>
+#include <cstdio>
+int main() {
+  cobranca::boleto::Title t;
+  t.agencia = "0057";
+  t.conta = "12345";
+  t.carteira = "110";
+  t.nosso_numero = "12345678";
+  t.data_vencimento = "2002-05-01";
+  t.valor = "123.45";
+  const cobranca::boleto::Boleto b = cobranca::boleto::compute("341", t);
+  const cobranca::boleto::ParsedLine p = cobranca::boleto::parse_line(b.linha_digitavel, cobranca::DateTime{2002, 1, 1});
+  std::printf("%s %s %s\n", b.codigo_barras.c_str(), b.nosso_numero_formatado.c_str(), p.vencimento->iso_date().c_str());
+}
+EOF
+# shellcheck disable=SC2046
+"$CXX" -std=c++20 -o "$work/boleto" "$work/boleto.cpp" \
+  $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs cobranca)
+sdk_boleto=$("$work/boleto")
+[ "$sdk_boleto" = "34196166700000123451101234567880057123457000 110/12345678-8 2002-05-01" ] \
+  || fail "boleto computed with the SDK: $sdk_boleto"
 
 # 3. Same request, same file: the command line and the host, each on its own copy of the demo
 # database (remittances draw file numbers from it).
