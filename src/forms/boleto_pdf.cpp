@@ -16,7 +16,6 @@
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPdfWriter>
 #include <QRawFont>
 
@@ -196,13 +195,16 @@ constexpr Font kAuthentication{6};         // under 2 mm
 constexpr Font kCut{5.5};
 
 // The page's content gathered while it is laid out and handed to the painter once per page:
-// every black shape in one filled path, the glyphs of each font in one run.
+// every black shape as a rectangle of one filled list, the glyphs of each font in one run.
 class Canvas {
  public:
-  explicit Canvas(Type& type) : type_(type) { ink_.setFillRule(Qt::WindingFill); }
+  explicit Canvas(Type& type) : type_(type) {}
 
-  // A filled rectangle, in dots.
-  void box(double x, double y, double w, double h) { ink_.addRect(x, y, w, h); }
+  // A filled rectangle, in dots; its edges on whole dots.
+  void box(double x, double y, double w, double h) {
+    const double x1 = std::round(x), y1 = std::round(y);
+    ink_.emplace_back(x1, y1, std::max(1.0, std::round(x + w) - x1), std::max(1.0, std::round(y + h) - y1));
+  }
   // Rules of the grid, `weight` mm thick, centred on the line given in dots.
   void hline(double x1, double x2, double y, double weight = kRule) {
     const double w = dots(weight);
@@ -246,11 +248,14 @@ class Canvas {
     double start = x;
     if (align == Align::centre) start = x - w / 2;
     if (align == Align::right) start = x - w;
+    // Each glyph on the whole dot nearest its place (a 50th of a millimetre): the PDF then
+    // carries short whole numbers.
     Run& run = run_for(font);
     double pen = start;
+    const double baseline = std::round(y);
     for (qsizetype i = 0; i < n; ++i) {
       run.glyphs.append(glyphs[i]);
-      run.positions.append(QPointF(pen, y));
+      run.positions.append(QPointF(std::round(pen), baseline));
       pen += advances[i].x() + tracking;
     }
   }
@@ -295,9 +300,8 @@ class Canvas {
   void paint(QPainter& painter) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    painter.drawPath(ink_);
+    painter.drawRects(ink_.data(), static_cast<int>(ink_.size()));
     ink_.clear();
-    ink_.setFillRule(Qt::WindingFill);
     for (auto& run : runs_) {
       if (run.glyphs.isEmpty()) continue;
       QGlyphRun glyph_run;
@@ -327,7 +331,7 @@ class Canvas {
   }
 
   Type& type_;
-  QPainterPath ink_;
+  std::vector<QRectF> ink_;
   std::vector<Run> runs_;
 };
 

@@ -177,12 +177,18 @@ std::string run(const std::string& command) {
   return out;
 }
 
-// What zbar reads on each page of a PDF rendered at `dpi`: "I2/5:<digits>" and
-// "QR-Code:<text>", one set per page.
-std::vector<std::multiset<std::string>> decode_pages(const std::filesystem::path& pdf, int dpi) {
+// What zbar reads on each page of a PDF rendered at 300 dpi: "I2/5:<digits>" and
+// "QR-Code:<text>", one set per page. `from_mm` > 0 renders only the page below that line (the
+// ficha), which spares the decoder the rest of the page.
+std::vector<std::multiset<std::string>> decode_pages(const std::filesystem::path& pdf, double from_mm = 0) {
   const auto dir = pdf.parent_path() / (pdf.stem().string() + "-pages");
   std::filesystem::create_directories(dir);
-  run("pdftoppm -r " + std::to_string(dpi) + " -png '" + pdf.string() + "' '" + (dir / "p").string() + "'");
+  std::string crop;
+  if (from_mm > 0) {
+    const int y = static_cast<int>(from_mm * 300 / 25.4);
+    crop = " -x 0 -y " + std::to_string(y) + " -W 2481 -H " + std::to_string(3509 - y);
+  }
+  run("pdftoppm -r 300" + crop + " -png '" + pdf.string() + "' '" + (dir / "p").string() + "'");
   std::vector<std::filesystem::path> pages;
   for (const auto& e : std::filesystem::directory_iterator(dir)) pages.push_back(e.path());
   std::sort(pages.begin(), pages.end());  // p-01.png, p-02.png, ...: same width
@@ -220,7 +226,7 @@ TEST_F(BoletoPdf, EveryBankReadsBack) {
     ASSERT_EQ(printing.boletos[i].codigo_barras, kEveryBank[i].barcode) << kEveryBank[i].bank;
   const auto pdf = dir_.path() / "every-bank.pdf";
   ASSERT_EQ(write(printing.job(pdf.string())), 0);
-  const auto pages = decode_pages(pdf, 300);
+  const auto pages = decode_pages(pdf, forms::BoletoGeometry::kPageHeight - 112);
   ASSERT_EQ(pages.size(), std::size(kEveryBank));
   for (std::size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(kEveryBank[i].bank);
@@ -244,7 +250,7 @@ TEST_F(BoletoPdf, CarnePagesReadBack) {
   const Printing printing(slips);
   const auto pdf = dir_.path() / "carne.pdf";
   ASSERT_EQ(write(printing.job(pdf.string(), /*carne=*/true)), 0);
-  const auto pages = decode_pages(pdf, 300);
+  const auto pages = decode_pages(pdf);
   ASSERT_EQ(pages.size(), 2u);
   std::multiset<std::string> first;
   for (int i = 0; i < 3; ++i) first.merge(expected_symbols(printing.boletos[i]));
@@ -450,7 +456,7 @@ TEST_F(BoletoPdf, PluginExport) {
   const auto titles = boleto::parse_request_json(request, "caixa.json");
   const auto pdf = dir_.path() / "caixa.pdf";
   ASSERT_EQ(render("104", request.c_str(), pdf.c_str(), 0), 0) << last_error();
-  const auto pages = decode_pages(pdf, 300);
+  const auto pages = decode_pages(pdf, forms::BoletoGeometry::kPageHeight - 112);
   ASSERT_EQ(pages.size(), titles.size());
   EXPECT_EQ(pages[0], expected_symbols(boleto::compute("104", titles[0])));
 
