@@ -49,7 +49,7 @@ const std::vector<std::string> kScreenQueries = {"qryRemessaCNAB400", "Q_Arquivo
                                                  "Q_BradescoRegistro7", "Q_Parametros", "Q_Banco"};
 
 // Columns the ERP's queries select besides those the host declares (their number per query): the
-// queries get very different widths, and two of them more than 64 columns.
+// queries get very different widths, several of them more than 64 columns.
 const std::map<std::string, int> kHostColumns = {
     {"Q_ArquivoItau", 45}, {"Q_ArquivoReal", 60}, {"Q_Parametros", 2}};
 
@@ -90,7 +90,7 @@ std::vector<std::string> screen_columns(const std::string& query) {
   std::vector<std::string> columns = host::declared_columns(query);
   const auto more = kHostColumns.find(query);
   for (int i = 1; more != kHostColumns.end() && i <= more->second; ++i)
-    columns.push_back(query.substr(2, 4) + "_CAMPO_" + std::to_string(i));
+    columns.push_back(ascii_upper(query.substr(2)) + "_CAMPO_" + std::to_string(i));
   return columns;
 }
 
