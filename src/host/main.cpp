@@ -57,6 +57,10 @@ class BoletoProgress {
 };
 
 int boleto_pdf_in_module(const cobranca::host::BoletoPdfJob& job, std::ostream& err) {
+  if (!job.boletos || job.boletos->empty()) {
+    err << "cobranca boleto: the request has no boletos: no PDF written\n";
+    return cobranca::host::kExitBadInput;
+  }
   cobranca::forms::BoletoPdfJob pdf;
   pdf.titles = job.titles;
   pdf.boletos = job.boletos;

@@ -414,7 +414,7 @@ TEST_F(BoletoPdf, FailureLeavesTheOutputAsItWas) {
 // ---- The command line and the plug-in ------------------------------------------------------------
 
 // `boleto BANK REQUEST -o FILE` writes one page per boleto, `--carne` three boletos per page; a
-// request with a title that fails writes nothing (exit 2, the row named).
+// request with a title that fails, or with no title, writes nothing (exit 2).
 TEST_F(BoletoPdf, CommandLine) {
   const std::string request = std::string(COBRANCA_SOURCE_DIR) + "/examples/boleto/bradesco.json";
   const auto titles = boleto::read_request_json(request);
@@ -439,6 +439,11 @@ TEST_F(BoletoPdf, CommandLine) {
   EXPECT_NE(r.err.find("row 2"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("AGENCIA"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir_.file("bad.pdf")));
+  // A request without titles: no empty document.
+  std::ofstream(dir_.file("none.json")) << R"({"boletos": []})";
+  r = run_cobranca({"boleto", "237", dir_.file("none.json"), "-o", dir_.file("none.pdf")}, dir_.path());
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("none.pdf")));
 }
 
 // The plug-in's export renders a JSON request to a PDF file; a refused request answers 1 with

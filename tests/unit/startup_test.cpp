@@ -63,7 +63,9 @@ TEST(start, missing_forms_module_fails_only_the_form_commands) {
                              "' --from 01/12/2026 --to 31/12/2026 --pdf '" + tmp.file("r.pdf") + "'";
   const std::string search = "QT_QPA_PLATFORM=offscreen '" + cli + "' search --db '" + db +
                              "' 'SELECT NUMERO_TITULO FROM QUIBA_FIN.TITULO_RECEBER' --value 1";
-  for (const std::string& command : {report, search}) {
+  const std::string boleto = "'" + cli + "' boleto 237 '" + COBRANCA_SOURCE_DIR + "/examples/boleto/bradesco.json' -o '" +
+                             tmp.file("b.pdf") + "'";
+  for (const std::string& command : {report, search, boleto}) {
     r = run(tmp, command);
     EXPECT_EQ(r.status, 1) << command;
     const std::string expected = "cobranca: error: the forms module cobranca-forms.so is missing (looked in " +
@@ -72,6 +74,7 @@ TEST(start, missing_forms_module_fails_only_the_form_commands) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(tmp.file("r.pdf")));
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("b.pdf")));
 }
 #endif
 
